@@ -1,5 +1,8 @@
 #include "daylogrecord.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace ravell {
 
 namespace {
@@ -73,38 +76,140 @@ bool DayLogScanner::ReadTagValue(QByteArrayView name, QByteArray* value) {
   return true;
 }
 
+namespace {
+
+constexpr QByteArrayView kRecordStart = "<TaskInstance>";
+constexpr QByteArrayView kRecordEnd = "</TaskInstance>";
+constexpr QByteArrayView kRecordTag = "TaskInstance";
+constexpr QByteArrayView kRecordEndTag = "/TaskInstance";
+
+const char* const kElementNames[kDayLogElementCount] = {"Prolog",    "Year",    "Month",     "Day",
+                                                        "TimeStart", "TimeEnd", "TimeDelta", "Name",
+                                                        "Project",   "TaskId",  "Rate"};
+
+// The next tag at or after `from`: '<' at *open, '>' at *close.
+bool FindTag(QByteArrayView data, qsizetype from, qsizetype* open, qsizetype* close) {
+  *open = data.indexOf('<', from);
+  if (*open < 0) return false;
+  *close = data.indexOf('>', *open + 1);
+  return *close >= 0;
+}
+
+// Where "</name>" starts, or -1.
+qsizetype FindClosingTag(QByteArrayView data, qsizetype from, QByteArrayView name) {
+  for (qsizetype at = data.indexOf("</", from); at >= 0; at = data.indexOf("</", at + 1)) {
+    const qsizetype end = at + 2 + name.size();
+    if (end < data.size() && data[end] == '>' && data.sliced(at + 2, name.size()) == name) {
+      return at;
+    }
+  }
+  return -1;
+}
+
+// A value never holds the record's own end, and a name never spans lines: a
+// value that does has run into the next record.
+bool ValueIsSound(QByteArrayView value) {
+  if (value.indexOf(kRecordEnd) >= 0) return false;
+  return value.indexOf(kRecordStart) < 0 || (value.indexOf('\r') < 0 && value.indexOf('\n') < 0);
+}
+
+int IntValue(QByteArrayView value) {
+  bool ok = false;
+  const qint64 number = value.trimmed().toLongLong(&ok);
+  return ok && number >= INT_MIN && number <= INT_MAX ? static_cast<int>(number) : 0;
+}
+
+}  // namespace
+
+const char* DayLogElementName(DayLogElement element) { return kElementNames[element]; }
+
+bool DayLogRecordReader::Next(DayLogRecordView* record) {
+  const qsizetype at = data_.indexOf(kRecordStart, pos_);
+  if (at < 0) {
+    pos_ = data_.size();
+    return false;
+  }
+  *record = DayLogRecordView();
+  record->begin = at;
+  qsizetype pos = at + kRecordStart.size();
+  qsizetype open = 0, close = 0;
+  for (int e = 0; e < kDayLogElementCount; ++e) {
+    const QByteArrayView name(kElementNames[e]);
+    // The element's opening tag, if it comes before the record ends.
+    bool found = false;
+    for (qsizetype from = pos; FindTag(data_, from, &open, &close); from = close + 1) {
+      const QByteArrayView tag = data_.sliced(open + 1, close - open - 1);
+      if (tag == name) {
+        found = true;
+        break;
+      }
+      if (tag == kRecordTag || tag == kRecordEndTag) break;
+    }
+    if (!found) continue;  // absent: the next element may still be there
+    const qsizetype value_at = close + 1;
+    const qsizetype closing = FindClosingTag(data_, value_at, name);
+    const QByteArrayView value =
+        data_.sliced(value_at, (closing < 0 ? data_.size() : closing) - value_at);
+    if (closing < 0 || !ValueIsSound(value)) {
+      // The record ends where the value leaves it: at a line end or the end tag.
+      record->damaged = true;
+      qsizetype end = value.size();
+      const qsizetype line_end = value.indexOf('\n');
+      if (line_end >= 0) end = line_end + 1;
+      const qsizetype end_tag = value.indexOf(kRecordEnd);
+      if (end_tag >= 0) end = std::min(end, end_tag + kRecordEnd.size());
+      record->end = value_at + end;
+      pos_ = record->end;
+      return true;
+    }
+    record->present[e] = true;
+    record->value[e] = value;
+    pos = closing + 2 + name.size() + 1;
+  }
+  // The record ends with its end tag, or where the next one begins.
+  record->end = data_.size();
+  for (qsizetype from = pos; FindTag(data_, from, &open, &close); from = close + 1) {
+    const QByteArrayView tag = data_.sliced(open + 1, close - open - 1);
+    if (tag == kRecordEndTag) {
+      record->end = close + 1;
+      break;
+    }
+    if (tag == kRecordTag) {
+      record->end = open;
+      break;
+    }
+  }
+  pos_ = record->end;
+  return true;
+}
+
 DayLogContents ReadDayLogRecords(const QByteArray& data) {
-  static const QByteArray kStart = "<TaskInstance>";
   DayLogContents contents;
-  qsizetype at = data.indexOf(kStart);
-  while (at >= 0) {
-    const qsizetype from = at + kStart.size();
-    at = data.indexOf(kStart, from);
-    const QByteArrayView body =
-        QByteArrayView(data).sliced(from, (at < 0 ? data.size() : at) - from);
-    DayLogScanner scan(body);
-    DayLogRecord record;
-    const auto field = [&scan](const char* tag, QByteArray* value) {
-      return scan.SkipToTag(tag) && scan.ReadTagValue(tag, value);
-    };
-    const bool complete = field("TimeStart", &record.time_start) &&
-                          field("TimeEnd", &record.time_end) &&
-                          field("TimeDelta", &record.time_delta) && field("Name", &record.name) &&
-                          field("Project", &record.project) && field("TaskId", &record.task_id);
+  DayLogRecordReader reader(data);
+  DayLogRecordView view;
+  while (reader.Next(&view)) {
+    const auto& p = view.present;
+    const bool complete = !view.damaged && p[kElementTimeStart] && p[kElementTimeEnd] &&
+                          p[kElementTimeDelta] && p[kElementName] && p[kElementProject] &&
+                          p[kElementTaskId];
     if (!complete) {
       ++contents.dropped;
       continue;
     }
+    DayLogRecord record;
+    record.time_start = view.value[kElementTimeStart].toByteArray();
+    record.time_end = view.value[kElementTimeEnd].toByteArray();
+    record.time_delta = view.value[kElementTimeDelta].toByteArray();
+    record.name = view.value[kElementName].toByteArray();
+    record.project = view.value[kElementProject].toByteArray();
+    record.task_id = view.value[kElementTaskId].toByteArray();
     // Date and rate are not needed by every reader; taken where present.
-    const auto number = [&body](const char* tag) {
-      DayLogScanner other(body);
-      QByteArrayView value;
-      return other.SkipToTag(tag) && other.ReadTagValue(tag, &value) ? value.toLongLong() : 0;
-    };
-    record.year = static_cast<int>(number("Year"));
-    record.month = static_cast<int>(number("Month"));
-    record.day = static_cast<int>(number("Day"));
-    record.rate = number("Rate");
+    record.year = IntValue(view.value[kElementYear]);
+    record.month = IntValue(view.value[kElementMonth]);
+    record.day = IntValue(view.value[kElementDay]);
+    bool ok = false;
+    record.rate = view.value[kElementRate].trimmed().toLongLong(&ok);
+    if (!ok) record.rate = 0;
     contents.records.append(record);
   }
   return contents;

@@ -48,14 +48,58 @@ class DayLogScanner {
   qsizetype pos_ = 0;
 };
 
+// The elements of a record in the order both programs write them.
+enum DayLogElement {
+  kElementProlog,
+  kElementYear,
+  kElementMonth,
+  kElementDay,
+  kElementTimeStart,
+  kElementTimeEnd,
+  kElementTimeDelta,
+  kElementName,
+  kElementProject,
+  kElementTaskId,
+  kElementRate,
+  kDayLogElementCount
+};
+
+// The tag name of an element ("TimeStart").
+const char* DayLogElementName(DayLogElement element);
+
+// One record as found in the data: each element's value as a view into it.
+struct DayLogRecordView {
+  qsizetype begin = 0;   // offset of its "<TaskInstance>"
+  qsizetype end = 0;     // just past its "</TaskInstance>", or where the next record starts
+  bool damaged = false;  // a value without its closing tag
+  bool present[kDayLogElementCount] = {};
+  QByteArrayView value[kDayLogElementCount];
+};
+
+// Walks the records of a day log, or of many concatenated, the way the
+// tracker reads them: elements are looked for by their tags in the written
+// order, and a value runs up to its own closing tag, so a name may hold "<",
+// ">" and even other tags. An element missing from a record is absent, never
+// taken from the next record: a record ends at "</TaskInstance>", and a value
+// that would reach past it, or over a line end into another record, marks
+// the record damaged.
+class DayLogRecordReader {
+ public:
+  explicit DayLogRecordReader(QByteArrayView data) : data_(data) {}
+  // The next record; false at the end of the data.
+  bool Next(DayLogRecordView* record);
+
+ private:
+  QByteArrayView data_;
+  qsizetype pos_ = 0;
+};
+
 struct DayLogContents {
   QList<DayLogRecord> records;
   int dropped = 0;  // records that lacked a field, such as one cut off by the end
 };
 
-// Reads every complete record. Each record is read within its own bounds (up
-// to the next "<TaskInstance>"), so a damaged record never lends or borrows
-// fields; it is counted as dropped.
+// Reads every complete record; one that lacks a field is counted as dropped.
 DayLogContents ReadDayLogRecords(const QByteArray& data);
 
 }  // namespace ravell

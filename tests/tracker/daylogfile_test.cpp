@@ -93,6 +93,41 @@ TEST_F(DayLogFileTest, ReadsBothFormsInStartOrderAndNamesByteForByte) {
   EXPECT_EQ(ComposeDayLog(from_reporter, projects_, kDay), tracker_form);
 }
 
+TEST_F(DayLogFileTest, NamesHoldingOtherTagsSurviveASaveAndALoad) {
+  // A value runs up to its own closing tag only.
+  log_.InsertSavedTask("Design", "See <TaskInstance> doc", At(10, 0), At(9, 0), "1");
+  log_.InsertSavedTask("<Project>x", "a</Project>b<Name>", At(12, 0), At(11, 0), "2");
+  log_.InsertSavedTask("Design", "</TaskId><Rate>7", At(14, 0), At(13, 0), "3");
+  const QByteArray bytes = Compose();
+  DayLog loaded(projects_);
+  const DayLogLoad result = FillDayLog(Write(bytes), loaded, kDay);
+  EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join("; ").toStdString();
+  EXPECT_EQ(Rows(loaded), Rows(log_));
+  EXPECT_EQ(ComposeDayLog(loaded, projects_, kDay), bytes);
+}
+
+TEST(DayLogRecords, ValueWithoutItsClosingTagSpoilsOnlyItsOwnRecord) {
+  const QByteArray good =
+      "<TaskInstance><TimeStart>12:00:00</TimeStart><TimeEnd>13:00:00</TimeEnd>"
+      "<TimeDelta>1:00:00</TimeDelta><Name>C</Name><Project>P</Project><TaskId>3</TaskId>"
+      "</TaskInstance>\r\n";
+  const QByteArray cases[] = {
+      // cut inside the name, the next record follows on the next line
+      "<TaskInstance><TimeStart>9:00:00</TimeStart><TimeEnd>10:00:00</TimeEnd>"
+      "<TimeDelta>1:00:00</TimeDelta><Name>Cut <TaskInstance> here\r\n",
+      // closing tag missing, the record's end tag still there
+      "<TaskInstance><TimeStart>9:00:00</TimeStart><TimeEnd>10:00:00</TimeEnd>"
+      "<TimeDelta>1:00:00</TimeDelta><Name>Open</TaskInstance>\r\n",
+  };
+  for (const QByteArray& damaged : cases) {
+    const DayLogContents contents = ReadDayLogRecords(damaged + good + damaged + good);
+    ASSERT_EQ(contents.records.size(), 2) << damaged.constData();
+    EXPECT_EQ(contents.dropped, 2);
+    EXPECT_EQ(contents.records[0].name, "C");
+    EXPECT_EQ(contents.records[1].task_id, "3");
+  }
+}
+
 TEST_F(DayLogFileTest, MissingFileLoadsNothing) {
   EXPECT_EQ(FillDayLog(folder_.path() + "/none.tl", log_, kDay).loaded, 0);
   EXPECT_TRUE(log_.IsEmpty());
