@@ -138,6 +138,13 @@ void RecordDialogForm::ButOKClick() {
   const QDate today = values.clock ? values.clock->TodayDate() : QDate::currentDate();
   const RecordCheck check = CheckRecordInput(values, today);
   rate_->setText(values.rate);
+  // The trimmed names, without refilling the task list for the project.
+  {
+    const QSignalBlocker blocker(combo_project_);
+    if (combo_project_->currentText() != values.project)
+      combo_project_->setEditText(values.project);
+  }
+  if (combo_tasks_->currentText() != values.task) combo_tasks_->setEditText(values.task);
   if (check.field == RecordField::kNone) {
     accept();
     return;

@@ -7,6 +7,7 @@
 #include "error.h"
 #include "filter.h"
 #include "money.h"
+#include "names.h"
 #include "recordid.h"
 #include "savedaytoxml.h"
 #include "timetext.h"
@@ -75,10 +76,17 @@ RecordCheck CheckRecordInput(RecordDialogValues& values, const QDate& today) {
     return {RecordField::kRate, QString::fromLatin1(kBadRateText)};
   }
   if (values.date == today) return {RecordField::kDate, QString::fromLatin1(kTodayDateText)};
+  // Blanks at either end go before the names are checked or kept.
+  values.project = TypedName(values.project);
+  values.task = TypedName(values.task);
   if (values.project.isEmpty()) {
     return {RecordField::kProject, QString::fromLatin1(kNoProjectText)};
   }
+  QString problem = NameProblem(values.project, NameSubject::kTaskOrProject);
+  if (!problem.isEmpty()) return {RecordField::kProject, problem};
   if (values.task.isEmpty()) return {RecordField::kTask, QString::fromLatin1(kNoTaskText)};
+  problem = NameProblem(values.task, NameSubject::kTaskOrProject);
+  if (!problem.isEmpty()) return {RecordField::kTask, problem};
   return {};
 }
 

@@ -24,7 +24,9 @@
 #include "reporterviews.h"
 
 using namespace ravell;
+using ravell::testing::KeyOnFocus;
 using ravell::testing::RecordingMessages;
+using ravell::testing::TypeIntoFocus;
 using ravell::testing::WhenModal;
 
 namespace {
@@ -140,6 +142,48 @@ class RecordDialogTest : public QObject {
     RecordDialogValues untouched = Values(&clock);
     WhenModal([&](QWidget*) { QTest::mouseClick(form.ButCancel(), Qt::LeftButton); });
     QVERIFY(!form.Execute(untouched));
+  }
+
+  // Typed as the user does: into the focused field, then Return.
+  void NamesAreTrimmedAndTheDayLogsTagsRefused() {
+    ManualClock clock;
+    clock.Set(kToday, QTime(12, 0));
+    RecordingMessages messages;
+    RecordDialogForm form(messages);
+    RecordDialogValues values = Values(&clock);
+    QStringList steps;
+    WhenModal([&](QWidget* modal) {
+      ravell::testing::Activate(modal);
+      const auto focus_in = [](QComboBox* combo) {
+        return QApplication::focusWidget() == combo ||
+               QApplication::focusWidget() == combo->lineEdit();
+      };
+      QVERIFY(focus_in(form.ComboProject()));
+      TypeIntoFocus("Acme</Project>");
+      KeyOnFocus(Qt::Key_Return);
+      steps << (form.isVisible() ? "open" : "closed");
+      QVERIFY(focus_in(form.ComboProject()));
+      TypeIntoFocus(" Zed ");
+      KeyOnFocus(Qt::Key_Tab);  // the rate
+      KeyOnFocus(Qt::Key_Tab);  // the task
+      QVERIFY(focus_in(form.ComboTasks()));
+      TypeIntoFocus("x</Name>y");
+      KeyOnFocus(Qt::Key_Return);
+      steps << (form.isVisible() ? "open" : "closed");
+      QVERIFY(focus_in(form.ComboTasks()));
+      QCOMPARE(form.ComboProject()->currentText(), QStringLiteral("Zed"));  // trimmed in place
+      TypeIntoFocus("  Plan ");
+      KeyOnFocus(Qt::Key_Return);
+    });
+    QVERIFY(form.Execute(values));
+    QCOMPARE(steps, (QStringList{"open", "open"}));
+    QCOMPARE(messages.Texts(),
+             (QStringList{"Task and project names cannot hold \"</Project\": the day log file "
+                          "ends a field at \"</Project>\".",
+                          "Task and project names cannot hold \"</Name\": the day log file ends "
+                          "a field at \"</Name>\"."}));
+    QCOMPARE(values.project, QStringLiteral("Zed"));
+    QCOMPARE(values.task, QStringLiteral("Plan"));
   }
 
   void TimesAndTasksFollowTheirFields() {

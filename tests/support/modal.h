@@ -2,6 +2,7 @@
 // Widget test helpers: find a control by name, answer a modal dialog.
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,28 @@ T* Child(const QWidget* parent, const char* name) {
   T* child = parent->findChild<T*>(QLatin1String(name));
   if (!child) qFatal("no child %s", name);
   return child;
+}
+
+// Makes the window active, so keys go where the user's would.
+inline void Activate(QWidget* window) {
+  QApplication::setActiveWindow(window);
+  if (!QTest::qWaitForWindowActive(window)) qFatal("window not active");
+}
+
+// Types the text into the focused field in place of what it holds.
+inline void TypeIntoFocus(const QString& text) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) qFatal("nothing has the focus");
+  QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(focus, Qt::Key_Delete);
+  QTest::keyClicks(focus, text);
+}
+
+// A key pressed where the focus is.
+inline void KeyOnFocus(Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) qFatal("nothing has the focus");
+  QTest::keyClick(focus, key);
 }
 
 // Runs the action on the modal dialog once its own event loop runs.

@@ -219,13 +219,25 @@ TEST_F(PlanningTest, TreeFileWritesFourLinesAndReadsLevelsByTabOrBlank) {
       {"Design\r\n\tLogo\r\n\tCard\r\nWeb\r\n", "Design[Logo,Card] Web", ""},
       {"Design\n Logo\r Card\nWeb", "Design[Logo,Card] Web", ""},
       {"Design\r\n\r\n\tLogo\r\n", "Design [Logo]", ""},  // an empty name keeps its tasks
-      {"Design\r\n\t\tLogo\r\nWeb\r\n", "Design", "Invalid level (2) for item \"Logo\""},
+      // A line too deep is put one level below the line before, not dropped.
+      {"Design\r\n\t\tLogo\r\nWeb\r\n", "Design[Logo] Web",
+       "Invalid level (2) for item \"Logo\"\nIt was put one level below the line before it."},
+      // In a TAB-indented file a leading blank is the name's own.
+      {"Lead\r\n\t tk\r\n\tMail\r\n Web\r\n\tSite\r\n", "Lead[ tk,Mail]  Web[Site]", ""},
       {"", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.constData());
     EXPECT_EQ(tree.Load(c.file), c.error);
     EXPECT_EQ(Shape(tree), c.shape);
+  }
+
+  // Whatever the tracker writes reads back byte for byte.
+  for (const QByteArray file : {QByteArray("Lead\r\n\t tk\r\n\tMail \r\n Web\r\n\tSite\r\n"),
+                                QByteArray("  Two\r\n\t x\r\n"), QByteArray("\r\n\t\r\n")}) {
+    SCOPED_TRACE(file.constData());
+    EXPECT_EQ(tree.Load(file), "");
+    EXPECT_EQ(tree.Compose(), file);
   }
 }
 
@@ -255,19 +267,44 @@ TEST_F(PlanningTest, LogStartUpTakesTheTreeFileOverTheProjectList) {
   EXPECT_EQ(Shape(tree()), "Design[Logo]");
 }
 
-TEST_F(PlanningTest, ATooDeepTreeFileKeepsWhatWasReadAndItsOriginal) {
-  const QByteArray original = "Web\r\n\tSite\r\n\t\t\tDeep\r\nDesign\r\n";
+TEST_F(PlanningTest, ATooDeepTreeFileKeepsEveryLineAndItsOriginal) {
+  const QByteArray original = "Web\r\n\tSite\r\n\t\t\tDeep\r\nDesign\r\n\tLogo\r\n";
   Write("todo.tre", original);
   Start();
-  EXPECT_EQ(Shape(tree()), "Web[Site]");
-  EXPECT_EQ(messages_.Texts(), QStringList{"Invalid level (3) for item \"Deep\"\nThe original file "
-                                           "is kept as " +
-                                           Path("todo.tre.bak") + "."});
+  EXPECT_EQ(Shape(tree()), "Design[Logo] Web[Site]");
+  ASSERT_NE(tree().FindNode("Deep"), nullptr);
+  EXPECT_EQ(tree().FindNode("Deep")->parent, tree().FindNode("Site"));
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Invalid level (3) for item \"Deep\"\nIt was put one level below the "
+                        "line before it.\nThe original file is kept as " +
+                        Path("todo.tre.bak") + "."});
   EXPECT_EQ(Read("todo.tre.bak"), original);
 
-  planning().AddTaskToProject("Web", "Logo");
-  EXPECT_EQ(Read("todo.tre"), "Web\r\n\tSite\r\n\tLogo\r\n");
+  planning().AddTaskToProject("Web", "Mail");
+  EXPECT_EQ(Read("todo.tre"), "Design\r\n\tLogo\r\nWeb\r\n\tSite\r\n\t\tDeep\r\n\tMail\r\n");
   EXPECT_EQ(Read("todo.tre.bak"), original);
+}
+
+// A tree file from before names were trimmed: a task " tk" used to stop the
+// reading ("Invalid level (2)"), and the next write lost the rest for good.
+TEST_F(PlanningTest, LeadingBlankNamesInTheTreeFileLoseNothing) {
+  const QByteArray file = "Alpha\r\n\t tk\r\n\tzed\r\n Lead\r\n\tSite\r\n";
+  Write("todo.tre", file);
+  Start();
+  EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(tree().Nodes().size(), 5u);
+  ASSERT_NE(tree().FindNode(" tk"), nullptr);
+  EXPECT_EQ(tree().FindNode(" tk")->parent, tree().FindTopLevel("Alpha"));
+  ASSERT_NE(tree().FindTopLevel(" Lead"), nullptr);
+  EXPECT_EQ(tree().FindNode("Site")->parent, tree().FindTopLevel(" Lead"));
+  EXPECT_FALSE(QFile::exists(Path("todo.tre.bak")));
+
+  planning().WriteToDoFile();
+  const QByteArray written = Read("todo.tre");
+  for (const char* line : {"Alpha\r\n", "\t tk\r\n", "\tzed\r\n", " Lead\r\n\tSite\r\n"}) {
+    EXPECT_TRUE(written.contains(line)) << line;
+  }
+  EXPECT_EQ(written.size(), file.size());
 }
 
 TEST_F(PlanningTest, AddingATaskTwiceWritesOnceAndCreatesAMissingProject) {

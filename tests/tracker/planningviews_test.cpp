@@ -24,7 +24,18 @@
 namespace ravell {
 
 using testing::Child;
+using testing::KeyOnFocus;
+using testing::TypeIntoFocus;
 using testing::WhenModal;
+
+namespace {
+
+QByteArray FileIn(const QTemporaryDir& folder, const QString& name) {
+  const QString path = folder.path() + "/" + name;
+  return QFile::exists(path) ? ReadWholeFile(path) : QByteArray("<none>");
+}
+
+}  // namespace
 
 class PlanningViewsTest : public QObject {
   Q_OBJECT
@@ -51,6 +62,10 @@ class PlanningViewsTest : public QObject {
         << "Project";
     QTest::newRow("tab") << "A\tB" << "1" << ""
         << "A project name cannot hold tabs or line breaks." << "Project";
+    QTest::newRow("closing tag") << "A</Project>" << "1" << ""
+        << "A project name cannot hold \"</Project\": the day log file ends a field at "
+           "\"</Project>\"." << "Project";
+    QTest::newRow("blanks at the ends") << " \tDesign  " << "1" << "1.00" << "" << "";
     // clang-format on
   }
   void ProjectDialogChecksTheFields() {
@@ -73,6 +88,7 @@ class PlanningViewsTest : public QObject {
     if (!rate_after.isEmpty()) {
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
       QCOMPARE(dialog.RateText(), rate_after);
+      if (name.contains("Design")) QCOMPARE(dialog.ProjectText(), QStringLiteral("Design"));
     } else {
       QCOMPARE(dialog.RateText(), rate);
       QCOMPARE(QApplication::focusWidget()->objectName(), focus);
@@ -176,6 +192,118 @@ class PlanningViewsTest : public QObject {
     tracker.log_edit().Edit1Click(0);
     QCOMPARE(tracker.day_log().Row(0).time_frame, QStringLiteral("8:00:00-8:45:00 (0:45:00)"));
     QVERIFY(messages.shown.isEmpty());
+  }
+
+  // Names typed with blanks at the ends reach every file trimmed, and a
+  // restart and the next writes give the same bytes back.
+  void TypedNamesReachTheFilesTrimmedAndComeBackWhole() {
+    QTemporaryDir folder;
+    WriteFileAtomic(folder.path() + "/ravell.ini", "[Storage]\r\nTarget=Log\r\n");
+    ManualClock clock(EncodeDate(QDate(2004, 3, 7)) + EncodeTime(9, 0, 0));
+    testing::RecordingMessages messages;
+    const QString day_log = "Log/2004/3/2004_3_7.tl";
+    const QStringList files = {"projects.lst", "todo.tre", "plans.lst", day_log};
+    QList<QByteArray> written;
+    {
+      Tracker tracker({folder.path(), &clock, &messages, {}});
+      tracker.Start(nullptr);
+      QWidget owner;
+      PlanningDialogs dialogs(&owner, tracker);
+      WhenModal([](QWidget* modal) {
+        testing::Activate(modal);  // the project name field has the focus
+        TypeIntoFocus(" Lead  ");
+        KeyOnFocus(Qt::Key_Return);
+      });
+      tracker.planning().Addnew1Click();
+      QCOMPARE(FileIn(folder, "projects.lst"), QByteArray("Lead=0.00\r\n"));
+
+      WhenModal([](QWidget* modal) {
+        testing::Activate(modal);  // the task box has the focus
+        TypeIntoFocus(" tk ");
+        KeyOnFocus(Qt::Key_Backtab);
+        TypeIntoFocus("Lead ");
+        KeyOnFocus(Qt::Key_Tab);
+        KeyOnFocus(Qt::Key_Return);
+      });
+      dialogs.AskNewTask(QString());
+      clock.Advance(EncodeTime(0, 30, 0));
+      tracker.session().StopButtonClick();
+      tracker.Shutdown();
+      QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.Texts().join('|')));
+      QCOMPARE(FileIn(folder, "todo.tre"), QByteArray("Lead\r\n\ttk\r\n"));
+      QCOMPARE(FileIn(folder, "plans.lst"), QByteArray("tk=-\r\n"));
+      QVERIFY(FileIn(folder, day_log).contains("<Name>tk</Name>\t<Project>Lead</Project>"));
+      for (const QString& name : files) written << FileIn(folder, name);
+    }
+
+    Tracker tracker({folder.path(), &clock, &messages, {}});
+    tracker.Start(nullptr);
+    QCOMPARE(tracker.day_log().Row(0).task, QStringLiteral("tk"));
+    QCOMPARE(tracker.day_log().Row(0).project, QStringLiteral("Lead"));
+    QCOMPARE(tracker.todo_tree().ChildTexts("Lead"), QStringList{"tk"});
+    QCOMPARE(tracker.projects().RateText("Lead"), QStringLiteral("0.00"));
+    tracker.planning().WriteProjectFiles();
+    tracker.SaveToXML(QDate(2004, 3, 7));
+    tracker.Shutdown();
+    for (int i = 0; i < files.size(); ++i) QCOMPARE(FileIn(folder, files[i]), written[i]);
+    QVERIFY(messages.shown.isEmpty());
+  }
+
+  // The Notes link's day record keeps 127 bytes of a name: with Combine the
+  // dialogs refuse a longer one instead of letting a restart cut it.
+  void CombineRefusesNamesTheNotesLinkWouldCut() {
+    QTemporaryDir folder;
+    WriteFileAtomic(folder.path() + "/ravell.ini", "[Storage]\r\nTarget=Combine\r\n");
+    ManualClock clock(EncodeDate(QDate(2004, 3, 7)) + EncodeTime(9, 0, 0));
+    testing::RecordingMessages messages;
+    auto calls = std::make_shared<QStringList>();
+    TrackerEnvironment env{folder.path(), &clock, &messages, {}};
+    env.notes_loader = [calls](MessageBoxes&) -> std::unique_ptr<NotesLink> {
+      auto link = std::make_unique<testing::FakeNotesLink>();
+      link->calls = calls;
+      link->sel_tasks = "Design\r\nLogo\r\n";
+      return link;
+    };
+    Tracker tracker(std::move(env));
+    tracker.Start(nullptr);
+    QCOMPARE(tracker.storage_target(), StorageTarget::kCombine);
+    QWidget owner;
+    PlanningDialogs dialogs(&owner, tracker);
+    const QString long_name(200, 'n');
+    const QString fits(127, 'n');
+    const QString refusal =
+        " can hold at most 127 bytes with the storage target Notes or Combine; this one holds 200.";
+
+    QStringList seen;
+    WhenModal([&](QWidget* modal) {
+      testing::Activate(modal);
+      QCOMPARE(modal->windowTitle(), QStringLiteral("Add To Do"));
+      TypeIntoFocus(long_name);
+      KeyOnFocus(Qt::Key_Return);
+      seen << (modal->isVisible() ? "open" : "closed");
+      QCOMPARE(QApplication::focusWidget(), Child<QComboBox>(modal, "Edit1"));
+      TypeIntoFocus(fits);
+      KeyOnFocus(Qt::Key_Return);
+    });
+    tracker.planning().AddToDo1Click();
+    QCOMPARE(seen, QStringList{"open"});
+    QCOMPARE(messages.Texts(), QStringList{"Task and project names" + refusal});
+    QCOMPARE(tracker.todo_tree().ChildTexts("Design"), (QStringList{"Logo", fits}));
+    QVERIFY(calls->contains("CreateSelTask|" + fits + "|Design"));
+
+    messages.shown.clear();
+    WhenModal([&](QWidget* modal) {
+      testing::Activate(modal);
+      TypeIntoFocus(long_name);
+      KeyOnFocus(Qt::Key_Return);
+      seen << (modal->isVisible() ? "open" : "closed");
+      QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(modal, "Project"));
+      KeyOnFocus(Qt::Key_Escape);
+    });
+    tracker.planning().Addnew1Click();
+    QCOMPARE(seen, (QStringList{"open", "open"}));
+    QCOMPARE(messages.Texts(), QStringList{"A project name" + refusal});
+    QCOMPARE(tracker.todo_tree().FindTopLevel(long_name), nullptr);
   }
 
   void LogGridSelectsTheLastRowBelowTheRows() {

@@ -38,6 +38,27 @@ TEST(Plans, FileKeysByNameAndRestoresBothItemsOfTheSameName) {
   EXPECT_EQ(restarted.Item(3).plan, "-");
 }
 
+TEST(Plans, ANameHoldingEqualsComesBackWhole) {
+  ProjectList projects;
+  DayLog log(projects);
+  log.RecountTotalTask("Acme", "a=b");
+  log.RecountTotalTask("Acme", " x = y ");
+  log.SetItemPlan(0, "0:30:00");
+  log.SetItemPlan(1, "1:00:00");
+  const QByteArray file = ComposePlans(log);
+  EXPECT_EQ(file, QByteArray("a=b=0:30:00\r\n x = y =1:00:00\r\n"));
+
+  DayLog restarted(projects);
+  restarted.RecountTotalTask("Acme", "a=b");
+  restarted.RecountTotalTask("Acme", " x = y ");
+  restarted.RecountTotalTask("Acme", "a");
+  ApplyPlans(file, restarted);
+  EXPECT_EQ(restarted.Item(0).plan, "0:30:00");
+  EXPECT_EQ(restarted.Item(1).plan, "1:00:00");
+  EXPECT_EQ(restarted.Item(2).plan, "");  // "a" is no line's name
+  EXPECT_EQ(ComposePlans(restarted).left(file.size()), file);
+}
+
 TEST(Plans, OnlyTodaysFileCounts) {
   QTemporaryDir folder;
   const QString path = folder.path() + "/plans.lst";

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "../support/modal.h"
 #include "taskdialog.h"
 
 namespace ravell {
@@ -22,9 +23,11 @@ namespace {
 struct Harness {
   QStringList calls;
   QStringList warnings;
+  qsizetype max_name_bytes = 0;
 
   TaskDialogHooks Hooks(bool with_warn = true) {
     TaskDialogHooks hooks;
+    hooks.max_name_bytes = max_name_bytes;
     hooks.projects = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
     hooks.rate_text = [](const QString& project) {
       return project == QLatin1String("Alpha") ? QStringLiteral("12.5") : QString();
@@ -67,8 +70,23 @@ QString Times(const TaskDialog& dialog) {
          dialog.DeltaTime().toString("H:mm:ss");
 }
 
+using testing::KeyOnFocus;
+using testing::TypeIntoFocus;
+
+void ShowActive(TaskDialog& dialog) {
+  dialog.show();
+  testing::Activate(&dialog);
+}
+
+bool HasFocus(const QComboBox* combo) {
+  return QApplication::focusWidget() == combo || QApplication::focusWidget() == combo->lineEdit();
+}
+
 void Press(const QString& via, TaskDialog& dialog) {
-  if (via == "enter") {
+  if (via == "focused enter") {  // where a user's key goes: the focused combo box
+    testing::Activate(&dialog);
+    KeyOnFocus(Qt::Key_Return);
+  } else if (via == "enter") {
     QTest::keyClick(TaskBox(dialog), Qt::Key_Return);
   } else {
     Child<QPushButton>(dialog, via.toLatin1().constData())->click();
@@ -271,6 +289,8 @@ class TaskDialogTest : public QObject {
                                            << "new|Alpha|Write";
     QTest::newRow("New, OK")               << "New"      << "SpeedButton1"      << 1
                                            << "new|Alpha|Write";
+    QTest::newRow("New, focused Enter")    << "New"      << "focused enter"     << 1
+                                           << "new|Alpha|Write";
     QTest::newRow("Insert, Enter")         << "Insert"   << "enter"             << 1
                                            << "insert|Alpha|Write|9:00:00|10:00:00";
     QTest::newRow("Add ToDo, Enter")       << "Add ToDo" << "enter"             << 1 << "";
@@ -281,6 +301,7 @@ class TaskDialogTest : public QObject {
     QTest::newRow("Pause, Skip this time") << "Pause"    << "SkipTimeButton"    << 5 << "";
     // Only the Change button confirms a change.
     QTest::newRow("Change, Enter")         << "Change"   << "enter"             << 2 << "";
+    QTest::newRow("Change, focused Enter") << "Change"   << "focused enter"     << 2 << "";
     QTest::newRow("Change, OK")            << "Change"   << "SpeedButton1"      << 2 << "";
     QTest::newRow("Change, Change")        << "Change"   << "CreateTaskButton"  << 1 << "";
     QTest::newRow("Change, Cancel")        << "Change"   << "CancelPauseButton" << 2 << "";
@@ -371,6 +392,106 @@ class TaskDialogTest : public QObject {
     Press(via, dialog);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), 1);
+  }
+
+  // As the user meets it: the text typed into the focused field, Return or
+  // the confirming button pressed; the dialog stays open on the field.
+  void RefusesNamesTheStoresCannotKeep_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("field");  // "task" or "project"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("max_bytes");
+    QTest::addColumn<QString>("warning");
+    const auto tag = [](const char* element) {
+      return QString(
+                 "Task and project names cannot hold \"</%1\": the day log file ends a "
+                 "field at \"</%1>\".")
+          .arg(element);
+    };
+    const QString too_long =
+        "Task and project names can hold at most 127 bytes with the storage target Notes or "
+        "Combine; this one holds 200.";
+    const QString long_name(200, 'n');
+    // clang-format off
+    QTest::newRow("New, task")          << "New"      << "task"    << "x</Name>y"    << 0 << tag("Name");
+    QTest::newRow("New, project")       << "New"      << "project" << "P</Project>"  << 0 << tag("Project");
+    QTest::newRow("Insert, task")       << "Insert"   << "task"    << "a</TaskId>"   << 0 << tag("TaskId");
+    QTest::newRow("Pause, task")        << "Pause"    << "task"    << "</Rate>"      << 0 << tag("Rate");
+    QTest::newRow("Pause, project")     << "Pause"    << "project" << "</TimeEnd>"   << 0 << tag("TimeEnd");
+    QTest::newRow("Add ToDo, task")     << "Add ToDo" << "task"    << "</TaskInstance>" << 0
+                                        << tag("TaskInstance");
+    QTest::newRow("Change, task")       << "Change"   << "task"    << "z</Day>"      << 0 << tag("Day");
+    QTest::newRow("Change, project")    << "Change"   << "project" << "</Name>"      << 0 << tag("Name");
+    QTest::newRow("Combine, New")       << "New"      << "task"    << long_name      << 127 << too_long;
+    QTest::newRow("Combine, Add ToDo")  << "Add ToDo" << "project" << long_name      << 127 << too_long;
+    QTest::newRow("Combine, Change")    << "Change"   << "task"    << long_name      << 127 << too_long;
+    // clang-format on
+  }
+  void RefusesNamesTheStoresCannotKeep() {
+    QFETCH(QString, mode);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, max_bytes);
+    QFETCH(QString, warning);
+    Harness h;
+    h.max_name_bytes = max_bytes;
+    TaskDialog dialog(h.Hooks());
+    dialog.SetMode(mode);
+    dialog.SetTimes(QTime(9, 0), QTime(10, 0));
+    ShowActive(dialog);
+    auto* project = Child<QComboBox>(dialog, "ComboProject");
+    auto* task = Child<QComboBox>(dialog, "Edit1");
+    QVERIFY(HasFocus(task));  // the dialog opens in the task box
+    if (field == "project") {
+      KeyOnFocus(Qt::Key_Backtab);
+      QVERIFY(HasFocus(project));
+      TypeIntoFocus(typed);
+      KeyOnFocus(Qt::Key_Tab);  // back to the task box
+      QVERIFY(HasFocus(task));
+      TypeIntoFocus("Write");
+    } else {
+      TypeIntoFocus(typed);
+    }
+    if (mode == "Change") {
+      QTest::mouseClick(Child<QPushButton>(dialog, "CreateTaskButton"), Qt::LeftButton);
+    } else {
+      KeyOnFocus(Qt::Key_Return);
+    }
+    QVERIFY(dialog.isVisible());
+    QVERIFY(h.calls.isEmpty());
+    QCOMPARE(h.warnings, QStringList{warning});
+    QVERIFY(HasFocus(field == "project" ? project : task));
+    QCOMPARE(field == "project" ? dialog.ProjectText() : dialog.TaskText(), typed);
+  }
+
+  void TrimsTheNamesBeforeTheyAreKept() {
+    for (const char* mode : {"New", "Insert", "Pause", "Add ToDo", "Change"}) {
+      Harness h;
+      h.max_name_bytes = 127;
+      TaskDialog dialog(h.Hooks());
+      dialog.SetMode(mode);
+      dialog.SetTimes(QTime(9, 0), QTime(10, 0));
+      ShowActive(dialog);
+      // 127 bytes after trimming: the blanks do not count against the limit.
+      const QString task = QString(127, 't');
+      TypeIntoFocus("  " + task + " ");
+      KeyOnFocus(Qt::Key_Backtab);
+      TypeIntoFocus(" Beta\u00a0");
+      if (QString(mode) == "Change") {
+        QTest::mouseClick(Child<QPushButton>(dialog, "CreateTaskButton"), Qt::LeftButton);
+      } else {
+        QTest::mouseClick(Child<QPushButton>(dialog, "SpeedButton1"), Qt::LeftButton);
+      }
+      QVERIFY2(!dialog.isVisible(), mode);
+      QCOMPARE(dialog.result(), 1);
+      QVERIFY(h.warnings.isEmpty());
+      QCOMPARE(dialog.ProjectText(), QStringLiteral("Beta"));
+      QCOMPARE(dialog.TaskText(), task);
+      if (QString(mode) == "New") QCOMPARE(h.calls, QStringList{"new|Beta|" + task});
+      if (QString(mode) == "Insert") {
+        QCOMPARE(h.calls, QStringList{"insert|Beta|" + task + "|9:00:00|10:00:00"});
+      }
+    }
   }
 
   void RefusesARecordThatEndsBeforeItStarts() {

@@ -25,7 +25,8 @@ void ApplyPlans(const QByteArray& bytes, DayLog& log) {
   QList<QString> names, plans;
   for (const QByteArray& raw : data.split('\n')) {
     const QString line = FromFileText(raw);
-    const qsizetype eq = line.indexOf(u'=');
+    // A plan never holds "=", a task name may: the last one ends the name.
+    const qsizetype eq = line.lastIndexOf(u'=');
     if (eq < 0) continue;
     names << line.left(eq);
     plans << line.mid(eq + 1);

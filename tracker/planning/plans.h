@@ -13,7 +13,8 @@ class DayLog;
 // plans.lst: one line per task list item, task name "=" plan, CR LF.
 QByteArray ComposePlans(const DayLog& log);
 // Each item takes the plan of the first line with its name (case ignored);
-// an item without a line gets the empty plan.
+// an item without a line gets the empty plan. The name is everything before
+// the line's last "=", so a name holding "=" comes back whole.
 void ApplyPlans(const QByteArray& bytes, DayLog& log);
 // Only a file written today counts.
 bool PlansFileIsCurrent(const QString& path, const QDate& today);

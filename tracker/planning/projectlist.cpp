@@ -24,15 +24,12 @@ QByteArray ProjectList::Compose() const {
   return out;
 }
 
-QString ProjectList::NameProblem(const QString& name) {
+QString ProjectList::NameProblem(const QString& name, qsizetype max_bytes, NameSubject subject) {
   if (name.contains(u'=')) {
     return QStringLiteral(
         "A project name cannot hold \"=\": it separates the name from the rate in projects.lst.");
   }
-  if (name.contains(u'\t') || name.contains(u'\r') || name.contains(u'\n')) {
-    return QStringLiteral("A project name cannot hold tabs or line breaks.");
-  }
-  return QString();
+  return ravell::NameProblem(name, subject, max_bytes);
 }
 
 std::optional<QString> ProjectList::RateFromInput(const QString& text) {

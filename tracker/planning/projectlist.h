@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "names.h"
+
 namespace ravell {
 
 // Projects and their hourly rates: ordered lines name "=" rate text. Names
@@ -21,8 +23,10 @@ class ProjectList {
   QByteArray Compose() const;
 
   // Why a typed project name cannot be stored, or empty when it can: "="
-  // separates the name from the rate, and the files are line-based.
-  static QString NameProblem(const QString& name);
+  // separates the name from the rate, then the rules of every name
+  // (NameProblem in names.h, max_bytes 0 for no limit).
+  static QString NameProblem(const QString& name, qsizetype max_bytes = 0,
+                             NameSubject subject = NameSubject::kProject);
   // A typed rate as the list keeps it (two decimals, "." as point), or
   // nullopt when it is not a number.
   static std::optional<QString> RateFromInput(const QString& text);

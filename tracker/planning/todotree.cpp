@@ -180,31 +180,47 @@ QString ToDoTree::Load(const QByteArray& bytes) {
   QByteArray data = bytes;
   data.replace("\r\n", "\n");
   data.replace('\r', '\n');
-  QString error;
   QList<QByteArray> lines = data.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  // The tracker indents with TABs, so in its files a blank after them is the
+  // name's own; only a file indented by hand with blanks alone takes blanks
+  // for levels.
+  const bool tab_indented = std::any_of(
+      lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith('\t'); });
+  QString error;
   ToDoNode* last = nullptr;
   for (const QByteArray& line : lines) {
-    qsizetype level = 0;
-    while (level < line.size() && (line[level] == '\t' || line[level] == ' ')) ++level;
-    const QString text = FromFileText(line.mid(level));
+    qsizetype indent = 0;
+    while (indent < line.size() &&
+           (line[indent] == '\t' || (!tab_indented && line[indent] == ' '))) {
+      ++indent;
+    }
+    const QString text = FromFileText(line.mid(indent));
+    int level = static_cast<int>(indent);
+    // A line too deep is misplaced, not lost: it goes one level below the
+    // line before, and the rest of the file is still read.
+    if (last && level > last->Level() + 1) {
+      if (error.isEmpty()) {
+        error = QStringLiteral(
+                    "Invalid level (%1) for item \"%2\"\n"
+                    "It was put one level below the line before it.")
+                    .arg(level)
+                    .arg(text);
+      }
+      level = last->Level() + 1;
+    }
     auto node = std::make_unique<ToDoNode>();
     node->text = text;
-    node->image = level == 0 ? kProjectImage : kTaskImage;
     if (!last) {
       // The first line starts the top level, however it is indented.
-    } else if (level == last->Level()) {
-      node->parent = last->parent;
     } else if (level == last->Level() + 1) {
       node->parent = last;
-    } else if (level < last->Level()) {
+    } else {
       ToDoNode* sibling = last;
       while (sibling->Level() > level) sibling = sibling->parent;
       node->parent = sibling->parent;
-    } else {
-      error = QStringLiteral("Invalid level (%1) for item \"%2\"").arg(level).arg(text);
-      break;
     }
+    node->image = node->parent ? kTaskImage : kProjectImage;
     last = node.get();
     SiblingsOf(last).push_back(std::move(node));
   }

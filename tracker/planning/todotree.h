@@ -72,11 +72,13 @@ class ToDoTree : public QObject {
   // todo.tre: one line per node in depth-first order, one TAB per level below
   // the top, each line ending in CR LF.
   QByteArray Compose() const;
-  // Replaces the content. Leading TABs or blanks give a line's level; lines
-  // end at CR LF, a lone CR or a lone LF. Every line is a node, so an empty
-  // name reads back as written and its tasks stay under it. A line more
-  // than one level below the line before stops the reading: the nodes read so
-  // far stay, and the error text is returned (empty when all was read).
+  // Replaces the content. Leading TABs give a line's level, and so do
+  // leading blanks in a file where no line starts with a TAB (one indented
+  // by hand); lines end at CR LF, a lone CR or a lone LF. Every line is a
+  // node, so every name Compose writes reads back as written, and an empty
+  // name keeps its tasks. A line more than one level below the line before
+  // goes one level below it and the reading goes on; the error text of the
+  // first such line is returned (empty when all was in place).
   QString Load(const QByteArray& bytes);
 
  signals:

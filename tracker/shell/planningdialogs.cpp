@@ -3,11 +3,16 @@
 #include <QPointer>
 
 #include "error.h"
+#include "names.h"
 #include "projectdialog.h"
 #include "taskdialog.h"
 #include "tracker.h"
 
 namespace ravell {
+
+qsizetype NameBytesKept(const Tracker& tracker) {
+  return UsesNotes(tracker.storage_target()) ? kNotesNameBytes : 0;
+}
 
 TaskDialogHooks MakeTaskDialogHooks(Tracker& tracker) {
   TaskDialogHooks hooks;
@@ -25,6 +30,10 @@ TaskDialogHooks MakeTaskDialogHooks(Tracker& tracker) {
       tracker.messages().Show(e.message(), QString(), MsgIcon::kError);
     }
   };
+  hooks.warn = [&tracker](const QString& text) {
+    tracker.messages().Show(text, QString(), MsgIcon::kWarning);
+  };
+  hooks.max_name_bytes = NameBytesKept(tracker);
   return hooks;
 }
 
@@ -49,6 +58,7 @@ std::optional<ProjectFields> PlanningDialogs::AskProject(const QString& caption,
                                                          const ProjectFields& preset) {
   QPointer<ProjectDialog> dialog = project_dialog();
   dialog->SetFields(caption, preset.name, preset.rate);
+  dialog->SetMaxNameBytes(NameBytesKept(tracker_));
   const int result = dialog->exec();
   // The owner may have gone while the dialog was open (shutdown).
   if (!dialog || result != QDialog::Accepted) return std::nullopt;

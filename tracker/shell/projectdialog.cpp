@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "messages.h"
+#include "names.h"
 #include "projectlist.h"
 
 namespace ravell {
@@ -65,7 +66,9 @@ QString ProjectDialog::ProjectText() const { return project_->text(); }
 QString ProjectDialog::RateText() const { return rate_->text(); }
 
 void ProjectDialog::Button1Click() {
-  const QString problem = ProjectList::NameProblem(ProjectText());
+  const QString name = TypedName(ProjectText());
+  if (name != ProjectText()) project_->setText(name);
+  const QString problem = ProjectList::NameProblem(name, max_name_bytes_);
   if (!problem.isEmpty()) {
     Warn(problem, project_);
     return;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "names.h"
 #include "projectlist.h"
 
 namespace ravell {
@@ -53,12 +54,6 @@ QTime Between(QTime start, QTime end) {
   int seconds = start.secsTo(end);
   if (seconds < 0) seconds += kSecondsPerDay;
   return QTime(0, 0).addSecs(seconds);
-}
-
-// Both names end up in tab-separated, line-based files.
-bool HoldsSeparator(const QString& text) {
-  return text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) ||
-         text.contains(QLatin1Char('\n'));
 }
 
 QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
@@ -102,6 +97,9 @@ TaskDialog::TaskDialog(TaskDialogHooks hooks, QWidget* parent)
   edit1_->setObjectName(QStringLiteral("Edit1"));
   edit1_->setEditable(true);
   edit1_->setInsertPolicy(QComboBox::NoInsert);
+  // Keys reach the focused combo box, which hands them to its line edit
+  // past any filter on it; so both are watched.
+  edit1_->installEventFilter(this);
   edit1_->lineEdit()->installEventFilter(this);
 
   speed_button1_ = MakeButton("SpeedButton1", QStringLiteral("OK"), this);
@@ -319,7 +317,7 @@ void TaskDialog::CentreOnOwner() {
 }
 
 bool TaskDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit1_->lineEdit() && event->type() == QEvent::KeyPress &&
+  if ((watched == edit1_ || watched == edit1_->lineEdit()) && event->type() == QEvent::KeyPress &&
       Edit1KeyPress(static_cast<QKeyEvent*>(event))) {
     return true;
   }
@@ -372,18 +370,22 @@ void TaskDialog::CreateTaskButtonClick() {
 }
 
 bool TaskDialog::NamesAcceptable() {
-  if (HoldsSeparator(ProjectText()) || HoldsSeparator(TaskText())) {
-    Warn(QStringLiteral("Task and project names cannot hold tabs or line breaks."));
-    return false;
+  const QString project = TypedName(ProjectText());
+  const QString task = TypedName(TaskText());
+  if (project != ProjectText()) SetProjectText(project);
+  if (task != TaskText()) SetTaskText(task);
+  // A project named here may also become a line of projects.lst.
+  QString problem =
+      ProjectList::NameProblem(project, hooks_.max_name_bytes, NameSubject::kTaskOrProject);
+  QWidget* field = combo_project_;
+  if (problem.isEmpty()) {
+    problem = NameProblem(task, NameSubject::kTaskOrProject, hooks_.max_name_bytes);
+    field = edit1_;
   }
-  // A project named here may become a line of projects.lst, where "=" ends the name.
-  const QString problem = ProjectList::NameProblem(ProjectText());
-  if (!problem.isEmpty()) {
-    Warn(problem);
-    combo_project_->setFocus();
-    return false;
-  }
-  return true;
+  if (problem.isEmpty()) return true;
+  Warn(problem);
+  field->setFocus();
+  return false;
 }
 
 bool TaskDialog::IntervalAcceptable() {

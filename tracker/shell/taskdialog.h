@@ -31,6 +31,8 @@ struct TaskDialogHooks {
       insert_task;
   // Tells why a confirmation was refused; a warning message box when unset.
   std::function<void(const QString& text)> warn;
+  // The most bytes of a name the storage target keeps; 0 for no limit.
+  qsizetype max_name_bytes = 0;
 };
 
 // The task dialog TForm2: project, task name and, for records, an interval.
@@ -85,6 +87,7 @@ class TaskDialog : public QDialog {
   void TimeDeltaChange();
   void CreateTaskButtonClick();
   // Each warns and answers false when the dialog must stay open.
+  // NamesAcceptable trims the names in their fields first.
   bool NamesAcceptable();
   bool IntervalAcceptable();
   void Warn(const QString& text);
