@@ -35,11 +35,6 @@ QString NameProblem(const QString& name, NameSubject subject, qsizetype max_byte
                  .arg(QLatin1String(element));
     }
   }
-  if (bytes.contains("<TaskInstance>")) {
-    return Subject(subject) + QStringLiteral(
-                                  " cannot hold \"<TaskInstance>\": the day log file starts a "
-                                  "record there.");
-  }
   if (max_bytes > 0 && bytes.size() > max_bytes) {
     return Subject(subject) +
            QStringLiteral(

@@ -19,9 +19,8 @@ QString TypedName(const QString& text);
 
 // Why a name cannot be kept whole by every file and link that stores it, or
 // empty when it can: tabs and line breaks end fields and lines, the day log
-// file ends a field at its closing tag and a record at the record's opening
-// tag, and max_bytes (0: no limit) is what the storage target keeps of a name
-// in the file encoding. Takes the name as TypedName gives it.
+// file ends a field at its closing tag, and max_bytes (0: no limit) is what the storage target
+// keeps of a name in the file encoding. Takes the name as TypedName gives it.
 QString NameProblem(const QString& name, NameSubject subject, qsizetype max_bytes = 0);
 
 }  // namespace ravell

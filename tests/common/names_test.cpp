@@ -32,9 +32,6 @@ TEST(Names, ProblemNamesTheRuleTheNameBreaks) {
                "at \"</%1>\".")
         .arg(element);
   };
-  const QString record_start =
-      "Task and project names cannot hold \"<TaskInstance>\": the day log file starts a record "
-      "there.";
   const QString long_name =
       "Task and project names can hold at most 127 bytes with the storage target Notes or "
       "Combine; this one holds %1.";
@@ -49,12 +46,12 @@ TEST(Names, ProblemNamesTheRuleTheNameBreaks) {
       {"</TaskInstance>", 0, tag("TaskInstance")},
       {"</Rate", 0, tag("Rate")},  // cut off before ">" still refused
       {"</TimeDelta> and </Name>", 0, tag("TimeDelta")},
-      {"x<TaskInstance>y", 0, record_start},
       {"a\tb", 0, breaks},
       {"a\rb", 0, breaks},
       {"a\nb", 0, breaks},
       // Other tags, their opening forms, other case and plain "<" and ">" harm no file.
       {"<Name>x", 0, ""},
+      {"See <TaskInstance> doc", 0, ""},
       {"x</name>", 0, ""},
       {"a < b > c", 0, ""},
       {"</>", 0, ""},
