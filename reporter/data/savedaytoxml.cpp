@@ -1,11 +1,13 @@
 #include "savedaytoxml.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
 #include "atomicfile.h"
 #include "dayfile.h"
 #include "daylogrecord.h"
+#include "error.h"
 #include "logtables.h"
 #include "textcodec.h"
 #include "timetext.h"
@@ -41,9 +43,22 @@ std::optional<QByteArray> OldRateText(const QByteArray& unit) {
   return std::nullopt;
 }
 
+// The file as it is now; empty when there is none. A file that cannot be
+// read whole is never written over: what it holds would be lost.
 QByteArray ReadIfThere(const QString& path) {
-  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return QByteArray();
-  return ReadWholeFile(path);  // throws when it cannot be read: never written over blind
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return QByteArray();
+  QFile file(path);
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    throw FileError(
+        QStringLiteral("Cannot open file \"%1\". %2")
+            .arg(path, info.isFile() ? file.errorString() : QStringLiteral("It is not a file.")));
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+  }
+  return bytes;
 }
 
 }  // namespace
