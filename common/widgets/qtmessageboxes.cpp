@@ -5,13 +5,36 @@
 
 namespace ravell {
 
+namespace {
+
+// A text of many lines would make a box taller than the screen, its buttons
+// out of reach: the box shows the start, the rest is under "Show Details".
+constexpr int kShownLines = 20;
+constexpr int kShownCharacters = 2000;
+
+}  // namespace
+
+QString ShortMessageText(const QString& text) {
+  QString shown = text.left(kShownCharacters);
+  qsizetype at = -1;
+  for (int line = 0; line < kShownLines; ++line) {
+    at = shown.indexOf(u'\n', at + 1);
+    if (at < 0) break;
+  }
+  if (at >= 0) shown.truncate(at);
+  if (shown.size() < text.size()) shown += QStringLiteral("\n...");
+  return shown;
+}
+
 MsgResult QtMessageBoxes::Show(const QString& text, const QString& caption, MsgIcon icon,
                                MsgButtons buttons) {
   QMessageBox box(owner_);
   box.setWindowTitle(!caption.isEmpty()            ? caption
                      : !default_caption_.isEmpty() ? default_caption_
                                                    : QApplication::applicationName());
-  box.setText(text);
+  const QString shown = ShortMessageText(text);
+  box.setText(shown);
+  if (shown != text) box.setDetailedText(text);
   switch (icon) {
     case MsgIcon::kNone:
       box.setIcon(QMessageBox::NoIcon);

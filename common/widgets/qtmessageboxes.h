@@ -7,6 +7,9 @@
 
 namespace ravell {
 
+// What a message box shows of a text: at most a screenful of lines.
+QString ShortMessageText(const QString& text);
+
 // Message boxes as real dialogs, owned by a window. An empty caption shows
 // the default caption, or the application's name when there is none.
 class QtMessageBoxes : public MessageBoxes {

@@ -1,5 +1,7 @@
 #include "recordediting.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cmath>
 #include <optional>
 
@@ -179,7 +181,8 @@ bool RecordEditing::RunDialog(RecordDialogValues& values, const QString& task_id
 }
 
 void RecordEditing::StoreValues(RecordTable& table, RecordTable::Buffer& buffer,
-                                const RecordDialogValues& values, const QString& task_id) {
+                                const RecordDialogValues& values, const QString& task_id,
+                                bool keep_rate) {
   const auto field = [&table](const char* name) {
     return table.FieldIndex(QString::fromLatin1(name));
   };
@@ -191,10 +194,14 @@ void RecordEditing::StoreValues(RecordTable& table, RecordTable::Buffer& buffer,
   buffer.SetInt(field("TimeStart"), StoredTime(values.start));
   buffer.SetInt(field("TimeEnd"), StoredTime(values.end));
   buffer.SetInt(field("TimeDelta"), StoredTime(values.delta));
-  double rate = 0;
-  ParseNumber(values.rate, &rate);
-  // Two decimals, kept in hundredths.
-  buffer.SetDouble(field("Rate"), std::nearbyint(rate * 100));
+  // A rate the user left alone keeps the value read from the file, which
+  // its two-decimal text may not show exactly.
+  if (!keep_rate) {
+    double rate = 0;
+    ParseNumber(values.rate, &rate);
+    // Two decimals, kept in hundredths.
+    buffer.SetDouble(field("Rate"), std::nearbyint(rate * 100));
+  }
   buffer.SetText(field("TaskId"), task_id);
   if (buffer.IsNull(field("Prolog"))) buffer.SetText(field("Prolog"), QString());
 }
@@ -212,12 +219,53 @@ void RecordEditing::RestoreDayView(const std::optional<QString>& cursor_task_id)
   if (cursor_task_id && log.Count() > 0) PutCursor(log, *cursor_task_id);
 }
 
-void RecordEditing::SaveDays(const QList<QDate>& dates) {
+bool RecordEditing::RateFits(const QString& rate) {
+  double value = 0;
+  ParseNumber(rate, &value);
+  const double hundredths = std::nearbyint(value * 100);
+  // 2^63: the day log file's rate is a 64-bit integer.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (hundredths >= -kLimit && hundredths < kLimit) return true;
+  messages_->Show(QString::fromLatin1(kBadRateText), QString(), MsgIcon::kWarning);
+  return false;
+}
+
+std::optional<DayLogChanged> RecordEditing::WriteDay(const QDate& date,
+                                                     const DayLogChange& change) {
   try {
-    for (const QDate& date : dates) SaveDayToXML(tables_.log_records, program_folder_, date);
+    return SaveDayToXML(program_folder_, date, change);
   } catch (const FileError& error) {
     messages_->Show(error.message(), QString(), MsgIcon::kError);
+    return std::nullopt;
   }
+}
+
+DayLogChange RecordEditing::PutChange(int record, const QString& task_id, bool keep_rate) {
+  const RecordTable& log = tables_.log_records;
+  const QDate date = DateOfRecord(log, record);
+  DayLogChange change;
+  change.task_id = task_id;
+  change.line = ComposeReporterLine(log, record, date);
+  change.start_ms =
+      log.IsNull(record, log_field::kTimeStart) ? 0 : log.Int(record, log_field::kTimeStart);
+  change.keep_rate = keep_rate;
+  return change;
+}
+
+QString RecordEditing::FileNames(const QStringList& files) const {
+  const QDir folder(program_folder_);
+  QStringList names;
+  for (const QString& file : files) names << folder.relativeFilePath(file);
+  return names.join(QStringLiteral(", "));
+}
+
+QStringList RecordEditing::OtherFiles(const QStringList& files, const QDate& date) const {
+  const QString own = QFileInfo(OwnDayLogPath(program_folder_, date)).absoluteFilePath();
+  QStringList others;
+  for (const QString& file : files) {
+    if (QFileInfo(file).absoluteFilePath() != own) others << file;
+  }
+  return others;
 }
 
 void RecordEditing::Edit1Click() {
@@ -236,27 +284,52 @@ void RecordEditing::Edit1Click() {
   values.delta = TimeOfRecord(log, record, log_field::kTimeDelta);
   FillProjects(log, values.projects);
   FillTasksOne(log, values.tasks, values.project);
+  const QString offered_rate = values.rate;
   if (!RunDialog(values, *id) || !FindAgain(*id)) return;
   // The old date may have become today while the dialog was open.
-  if (Refuse(DateOfRecord(log, log.Current()), kNoChangeTodayText)) return;
+  const int changed = log.Current();
+  if (Refuse(DateOfRecord(log, changed), kNoChangeTodayText)) return;
+  const bool keep_rate = values.rate == offered_rate;
+  if (!keep_rate && !RateFits(values.rate)) return;
+  const QStringList read_from = tables_.sources.FilesOf(log, changed);
 
-  StoreValues(log, log.Edit(), values, *id);
+  StoreValues(log, log.Edit(), values, *id, keep_rate);
   log.Post();
   if (!DayView()) {
     RecordTable& display = tables_.display_log;
     const int position = ViewPositionOf(display, *id);
     if (position >= 0) {
       display.SetPosition(position);
-      StoreValues(display, display.Edit(), values, *id);
+      StoreValues(display, display.Edit(), values, *id, keep_rate);
       display.Post();
     }
     RefreshGroupView(id);
   }
   // The new date first: a failure then leaves the record in both files
   // rather than in neither.
-  QList<QDate> dates = {values.date};
-  if (old_date != values.date) dates << old_date;
-  SaveDays(dates);
+  const bool moved = old_date != values.date;
+  const std::optional<DayLogChanged> put =
+      WriteDay(values.date, PutChange(changed, *id, keep_rate && !moved));
+  if (put) {
+    // Only the own file of a date is written; a record read from another
+    // file (a copy, a file outside the usual folders) stays there as it was.
+    const QStringList others = OtherFiles(read_from, old_date);
+    bool elsewhere = !moved && *put == DayLogChanged::kInserted;
+    if (moved) {
+      DayLogChange remove;
+      remove.task_id = *id;
+      const std::optional<DayLogChanged> removed = WriteDay(old_date, remove);
+      elsewhere = removed && *removed == DayLogChanged::kNotInFile;
+    }
+    const QString own = FileNames({OwnDayLogPath(program_folder_, values.date)});
+    if (!others.isEmpty()) {
+      messages_->Show(elsewhere
+                          ? QString::fromLatin1(kChangedElsewhereText).arg(FileNames(others), own)
+                          : QString::fromLatin1(kCopyLeftText)
+                                .arg(QStringLiteral("written to"), own, FileNames(others)),
+                      QString(), MsgIcon::kInformation);
+    }
+  }
   RestoreDayView(id);
   PutCursor(log, *id);
 }
@@ -274,18 +347,19 @@ void RecordEditing::Insert1Click() {
   values.project = values.projects.value(0);
   FillTasksOne(log, values.tasks, values.project);
   values.task = values.tasks.value(0);
-  if (!RunDialog(values, *id) || !FindAgain(*id)) return;
+  if (!RunDialog(values, *id) || !FindAgain(*id) || !RateFits(values.rate)) return;
 
   const QString new_id = NewTaskId(values.date);
   StoreValues(log, log.Append(), values, new_id);
   log.Post();
+  const int inserted = log.RecordCount() - 1;
   if (!DayView()) {
     RecordTable& display = tables_.display_log;
     StoreValues(display, display.Append(), values, new_id);
     display.Post();
     RefreshGroupView(new_id);
   }
-  SaveDays({values.date});
+  WriteDay(values.date, PutChange(inserted, new_id, false));
   RestoreDayView(new_id);
 }
 
@@ -307,6 +381,26 @@ void RecordEditing::Delete1Click() {
   RecordTable& log = tables_.log_records;
   const QDate date = DateOfRecord(log, log.Current());
   if (Refuse(date, kNoDeleteTodayText)) return;
+  const QStringList others = OtherFiles(tables_.sources.FilesOf(log, log.Current()), date);
+  // The file first: a record it does not hold is not deleted anywhere, so
+  // the log goes on showing what the files hold.
+  DayLogChange remove;
+  remove.task_id = *id;
+  const std::optional<DayLogChanged> removed = WriteDay(date, remove);
+  if (removed && *removed == DayLogChanged::kNotInFile) {
+    const QString own = FileNames({OwnDayLogPath(program_folder_, date)});
+    messages_->Show(others.isEmpty()
+                        ? QString::fromLatin1(kDeleteGoneText).arg(own)
+                        : QString::fromLatin1(kDeleteElsewhereText).arg(FileNames(others), own),
+                    QString(), MsgIcon::kWarning);
+    return;
+  }
+  if (removed && !others.isEmpty()) {
+    messages_->Show(QString::fromLatin1(kCopyLeftText)
+                        .arg(QStringLiteral("deleted from"),
+                             FileNames({OwnDayLogPath(program_folder_, date)}), FileNames(others)),
+                    QString(), MsgIcon::kInformation);
+  }
   log.Delete();
   if (!DayView()) {
     RecordTable& display = tables_.display_log;
@@ -317,7 +411,6 @@ void RecordEditing::Delete1Click() {
     }
     RefreshGroupView(neighbour);
   }
-  SaveDays({date});
   RestoreDayView(neighbour);
 }
 

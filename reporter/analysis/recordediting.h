@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "logtables.h"
 #include "messages.h"
+#include "savedaytoxml.h"
 
 namespace ravell {
 
@@ -25,6 +26,12 @@ inline constexpr char kBadRateText[] = "Please type correct rate";
 inline constexpr char kTodayDateText[] = "Please use the Ravell for today records";
 inline constexpr char kNoProjectText[] = "Please define the Project";
 inline constexpr char kNoTaskText[] = "Please define the Task name";
+inline constexpr char kChangedElsewhereText[] =
+    "The record was read from %1, which is left unchanged; the changed record is written to %2.";
+inline constexpr char kDeleteElsewhereText[] =
+    "The record lives in %1, not in %2. Nothing is deleted: that file is left unchanged.";
+inline constexpr char kCopyLeftText[] = "The record is %1 %2; its copy in %3 is left unchanged.";
+inline constexpr char kDeleteGoneText[] = "The record is no longer in %1. Nothing is deleted.";
 
 // What the record dialog shows and, after OK, what the user chose.
 struct RecordDialogValues {
@@ -106,13 +113,24 @@ class RecordEditing {
   // True on OK with input that passes the checks.
   bool RunDialog(RecordDialogValues& values, const QString& task_id);
   // Fills a record being appended or changed from the dialog; times keep
-  // whole seconds, as their texts do.
+  // whole seconds, as their texts do. With keep_rate the stored rate stays.
   void StoreValues(RecordTable& table, RecordTable::Buffer& buffer,
-                   const RecordDialogValues& values, const QString& task_id);
+                   const RecordDialogValues& values, const QString& task_id,
+                   bool keep_rate = false);
+  // False, after telling the user, when a typed rate in hundredths does not
+  // fit the integer a day log file holds.
+  bool RateFits(const QString& rate);
   void RefreshGroupView(const std::optional<QString>& cursor_task_id);
   void RestoreDayView(const std::optional<QString>& cursor_task_id);
-  // Rewrites the files of the dates in turn; a failure ends the command.
-  void SaveDays(const QList<QDate>& dates);
+  // One change to the date's own day log file; none, after telling the
+  // user, when it could not be read or written.
+  std::optional<DayLogChanged> WriteDay(const QDate& date, const DayLogChange& change);
+  // The record's change for its date's own file.
+  DayLogChange PutChange(int record, const QString& task_id, bool keep_rate);
+  // Files named for the user: relative to the program folder.
+  QString FileNames(const QStringList& files) const;
+  // The files a record was read from, other than its date's own file.
+  QStringList OtherFiles(const QStringList& files, const QDate& date) const;
 
   ReporterTables& tables_;
   ReporterAnalysis& analysis_;

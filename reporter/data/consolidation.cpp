@@ -84,6 +84,7 @@ int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
     // Only regular files are opened: a pipe named *.tl would never end.
     bool read = info.isFile() && file.open(QIODevice::ReadOnly);
     if (read) {
+      if (scan->copied) scan->copied->append({info.filePath(), scan->out->size()});
       const QByteArray data = file.readAll();
       read = file.error() == QFileDevice::NoError;
       AppendEscaped(*scan->out, data.constData(), data.size());
@@ -192,6 +193,7 @@ Consolidation ConsolidateDayLogs(const QString& program_folder, MessageBoxes& me
   copying.out = &result.bytes;
   copying.messages = &messages;
   copying.meter = &meter;
+  copying.copied = &result.sources;
   result.files = CopyDayLogFiles(counting.found, &copying);
   result.lines = copying.lines;
   result.bytes += "</RAVTotal>\r\n";

@@ -25,6 +25,13 @@ struct LogFolderFiles {
   QFileInfoList files;
 };
 
+// Where one day log file's bytes begin in the consolidated log, so a record
+// can be traced back to its file.
+struct ConsolidatedFile {
+  QString path;
+  qsizetype begin = 0;
+};
+
 // State of one walk over the log folder.
 struct LogScan {
   bool count_only = true;
@@ -34,6 +41,7 @@ struct LogScan {
   ProgressMeter* meter = nullptr;
   QSet<QString> visited;        // folders already walked (a linked folder may loop)
   QList<LogFolderFiles> found;  // filled while counting, so copying need not walk again
+  QList<ConsolidatedFile>* copied = nullptr;  // when copying: each file's place in out
 };
 
 // Day log files ("*.tl") in every folder below `folder`, at any depth, not in
@@ -47,9 +55,10 @@ int ScanLogFolder(const QString& folder, LogScan* scan);
 int CopyDayLogFiles(const QList<LogFolderFiles>& found, LogScan* scan);
 
 struct Consolidation {
-  int files = 0;     // day log files copied; 0: none found
-  int lines = 0;     // records, counted by their CR bytes
-  QByteArray bytes;  // what ravtotal.xml holds
+  int files = 0;                    // day log files copied; 0: none found
+  int lines = 0;                    // records, counted by their CR bytes
+  QByteArray bytes;                 // what ravtotal.xml holds
+  QList<ConsolidatedFile> sources;  // the files copied, in the order of their bytes
 };
 
 // Gathers all day log files of the program folder's Log folder into

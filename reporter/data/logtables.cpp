@@ -1,6 +1,8 @@
 #include "logtables.h"
 
 #include <QDate>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -158,6 +160,61 @@ void DisplayLogCalcFields(RecordTable::Buffer& record) {
                  MonthToName(record.IsNull(kMonth) ? 0 : static_cast<int>(record.Int(kMonth))));
 }
 
+void RecordSources::Clear() {
+  files_.clear();
+  file_of_id_.clear();
+  more_files_.clear();
+  repeats_.clear();
+}
+
+void RecordSources::Build(QStringList files, const std::vector<int>& source_of_record,
+                          const RecordTable& log_records) {
+  Clear();
+  files_ = std::move(files);
+  const int task_id = log_field::kTaskId;
+  // Text ids of TaskIds are shared by equal ids, so a repeat is found
+  // without hashing the ids again.
+  file_of_id_.assign(static_cast<size_t>(log_records.Pool(task_id).Size()), -1);
+  std::map<std::pair<int, int>, int> repeats;
+  const int count = std::min(log_records.RecordCount(), static_cast<int>(source_of_record.size()));
+  for (int record = 0; record < count; ++record) {
+    const int file = source_of_record[static_cast<size_t>(record)];
+    if (file < 0 || log_records.IsNull(record, task_id) ||
+        log_records.Text(record, task_id).isEmpty()) {
+      continue;
+    }
+    const int id = log_records.TextId(record, task_id);
+    int& first = file_of_id_[static_cast<size_t>(id)];
+    if (first < 0) {
+      first = file;
+      continue;
+    }
+    ++repeats[{first, file}];
+    more_files_.emplace(id, file);
+  }
+  for (const auto& [files_pair, repeated] : repeats) {
+    repeats_.append({files_pair.first, files_pair.second, repeated});
+  }
+}
+
+QStringList RecordSources::FilesOf(const RecordTable& log_records, int record) const {
+  QStringList found;
+  const int task_id = log_field::kTaskId;
+  if (record < 0 || log_records.IsNull(record, task_id)) return found;
+  const int id = log_records.TextId(record, task_id);
+  if (id < 0 || static_cast<size_t>(id) >= file_of_id_.size() ||
+      file_of_id_[static_cast<size_t>(id)] < 0) {
+    return found;
+  }
+  found << files_.value(file_of_id_[static_cast<size_t>(id)]);
+  const auto [begin, end] = more_files_.equal_range(id);
+  for (auto it = begin; it != end; ++it) {
+    const QString& file = files_.value(it->second);
+    if (!found.contains(file)) found << file;
+  }
+  return found;
+}
+
 ReporterTables::ReporterTables()
     : log_records(QStringLiteral("LogRecords"), LogRecordsFields()),
       display_log(QStringLiteral("DisplayLog"), DisplayLogFields()),
@@ -221,6 +278,13 @@ bool ReadInt(QByteArrayView text, qint64* value) {
   return ok;
 }
 
+// Year, month and day go into 32-bit fields and dates: a value beyond that
+// range must not wrap into a valid date.
+bool ReadDateNumber(QByteArrayView text, qint64* value) {
+  return ReadInt(text, value) && *value >= std::numeric_limits<int>::min() &&
+         *value <= std::numeric_limits<int>::max();
+}
+
 bool ReadRate(QByteArrayView text, double* value) {
   qint64 whole = 0;
   if (ReadInt(text, &whole)) {
@@ -232,7 +296,8 @@ bool ReadRate(QByteArrayView text, double* value) {
 
 }  // namespace
 
-LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, ProgressMeter* meter) {
+LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, ProgressMeter* meter,
+                         const std::vector<qsizetype>* source_starts) {
   using namespace log_field;
   static const char* const kTags[] = {"Prolog",    "Year",    "Month",     "Day",
                                       "TimeStart", "TimeEnd", "TimeDelta", "Name",
@@ -247,8 +312,16 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
   TextCache prolog(log_records, kProlog), names(log_records, kName),
       projects(log_records, kProject);
   const QByteArrayView all(data);
+  // Records come in the order of their offsets: the source only moves on.
+  const size_t source_count = source_starts ? source_starts->size() : 0;
+  if (source_starts) stats.skipped_in_source.assign(source_count, 0);
+  int source = -1;
   qsizetype at = all.indexOf(kStart);
   while (at >= 0) {
+    while (static_cast<size_t>(source + 1) < source_count &&
+           (*source_starts)[static_cast<size_t>(source + 1)] <= at) {
+      ++source;
+    }
     const qsizetype from = at + kStart.size();
     at = all.indexOf(kStart, from);
     DayLogScanner scan(all.sliced(from, (at < 0 ? all.size() : at) - from));
@@ -265,8 +338,8 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
                     present[kTimeEnd] && present[kTimeDelta];
     qint64 year = 0, month = 0, day = 0;
     readable =
-        readable && ReadInt(values[kYear], &year) && ReadInt(values[kMonth], &month) &&
-        ReadInt(values[kDay], &day) &&
+        readable && ReadDateNumber(values[kYear], &year) &&
+        ReadDateNumber(values[kMonth], &month) && ReadDateNumber(values[kDay], &day) &&
         QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)).isValid();
     if (readable) {
       try {
@@ -280,6 +353,7 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
     if (!readable) {
       log_records.Cancel();
       ++stats.skipped;
+      if (source >= 0) ++stats.skipped_in_source[static_cast<size_t>(source)];
       continue;
     }
     record.SetInt(kYear, year);
@@ -305,6 +379,7 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
     if (present[kRate] && ReadRate(values[kRate], &rate)) record.SetDouble(kRate, rate);
     log_records.Post();
     ++stats.records;
+    if (source_starts) stats.source_of_record.push_back(source);
   }
   log_records.SetOrder(kTasksByProject);
   log_records.First();

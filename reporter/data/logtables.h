@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
 
 #include "recordtable.h"
 #include "startupprogress.h"
@@ -77,12 +81,43 @@ inline constexpr char kByTimeStart[] = "ByTimeStart";
 inline constexpr char kProjectsByDate[] = "ProjectsByDate";
 inline constexpr char kCustom[] = "Custom";
 
+// The day log files the records of LogRecords were read from, found by
+// TaskId, so a write-back can tell where a record lives.
+class RecordSources {
+ public:
+  // A TaskId met again: `count` records of `file` repeat ids first met in
+  // `first_file` (the same file when it holds an id twice).
+  struct Repeat {
+    int first_file = 0;
+    int file = 0;
+    int count = 0;
+  };
+
+  void Clear();
+  // `files` in the order they were loaded; `source_of_record[r]` the file of
+  // record r of LogRecords as loaded (-1: none).
+  void Build(QStringList files, const std::vector<int>& source_of_record,
+             const RecordTable& log_records);
+  // The files that held the record's TaskId at start-up, first met first;
+  // empty for a record added since or one without TaskId.
+  QStringList FilesOf(const RecordTable& log_records, int record) const;
+  const QStringList& files() const { return files_; }
+  const QList<Repeat>& repeats() const { return repeats_; }
+
+ private:
+  QStringList files_;
+  std::vector<int> file_of_id_;         // by the TaskId's text id; -1: none
+  std::multimap<int, int> more_files_;  // text id -> further files, in load order
+  QList<Repeat> repeats_;
+};
+
 // The reporter's three record tables, alive for the whole run.
 struct ReporterTables {
   ReporterTables();
   RecordTable log_records;  // LogRecords: every record of the consolidated log
   RecordTable display_log;  // DisplayLog: the records that pass the filter
   RecordTable tasks_total;  // TasksTotal: one row per group of the totals
+  RecordSources sources;    // where the records of LogRecords came from
 };
 
 // Derived fields of a record being stored.
@@ -93,6 +128,11 @@ struct LoadStats {
   int records = 0;  // loaded
   int skipped = 0;  // TaskInstance elements that could not be read
   int decoded = 0;  // Name and Project elements that held text
+  // Only when the sources' offsets were given: the source of each loaded
+  // record (by record number; -1 before the first source) and the records
+  // of each source that could not be read.
+  std::vector<int> source_of_record;
+  std::vector<int> skipped_in_source;
 };
 
 // Fills LogRecords from the consolidated log's bytes: every TaskInstance
@@ -100,8 +140,11 @@ struct LoadStats {
 // element's values end at their own closing tags, so "<", ">" and "&" in
 // names do no harm. A record whose date is not a calendar date or whose
 // times do not parse is skipped and counted. Leaves the order
-// "TasksByProject" active.
+// "TasksByProject" active. `source_starts`, ascending, are the offsets in
+// `data` where each source (day log file) begins; a record belongs to the
+// source its "<TaskInstance>" lies in.
 LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records,
-                         ProgressMeter* meter = nullptr);
+                         ProgressMeter* meter = nullptr,
+                         const std::vector<qsizetype>* source_starts = nullptr);
 
 }  // namespace ravell

@@ -1,9 +1,13 @@
 #include "savedaytoxml.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 #include "atomicfile.h"
+#include "dayfile.h"
 #include "daylogrecord.h"
+#include "error.h"
 #include "logtables.h"
 #include "textcodec.h"
 #include "timetext.h"
@@ -21,44 +25,106 @@ QByteArray FileText(const RecordTable& table, int record, int field) {
   return table.IsNull(record, field) ? QByteArray() : ToFileText(table.Text(record, field));
 }
 
-}  // namespace
+// Every line the reporter composes ends so: its rate is the text between
+// the last "<Rate>" and this.
+const QByteArray kRateTail = "</Rate></TaskInstance>\r\n";
 
-QByteArray ComposeReporterDayLog(RecordTable& log_records, const QDate& date) {
-  using namespace log_field;
-  RecordTable& log = log_records;
-  const QString order = log.Order();
-  log.DisableControls();
-  log.CancelRange();
-  log.SetOrder(kByTimeStart);
-  const QVariantList day = {date.year(), date.month(), date.day()};
-  log.SetRange(day, day);
-  QByteArray out;
-  for (const int record : log.ViewRecords()) {
-    DayLogRecord line;
-    line.year = date.year();
-    line.month = date.month();
-    line.day = date.day();
-    line.time_start = TimeText(log, record, kTimeStart);
-    line.time_end = TimeText(log, record, kTimeEnd);
-    line.time_delta = TimeText(log, record, kTimeDelta);
-    line.name = FileText(log, record, kName);
-    line.project = FileText(log, record, kProject);
-    line.task_id = FileText(log, record, kTaskId);
-    // nearbyint rounds halves to even in the default rounding mode.
-    line.rate = log.IsNull(record, kRate)
-                    ? 0
-                    : static_cast<qint64>(std::nearbyint(log.Double(record, kRate)));
-    out += ComposeDayLogRecord(line, DayLogForm::kReporter);
-  }
-  log.CancelRange();
-  log.SetOrder(order);
-  log.EnableControls();
-  return out;
+QByteArray WithRateText(const QByteArray& line, const QByteArray& rate) {
+  const qsizetype open = line.lastIndexOf("<Rate>");
+  if (open < 0 || !line.endsWith(kRateTail)) return line;
+  return line.left(open + 6) + rate + kRateTail;
 }
 
-void SaveDayToXML(RecordTable& log_records, const QString& program_folder, const QDate& date) {
-  const QByteArray bytes = ComposeReporterDayLog(log_records, date);
-  WriteFileAtomic(DayLogPath(program_folder, date), bytes);
+// The Rate text of a unit as it stands; none when it has no Rate element.
+std::optional<QByteArray> OldRateText(const QByteArray& unit) {
+  DayLogScanner scan(unit);
+  QByteArrayView value;
+  if (scan.SkipToTag("Rate") && scan.ReadTagValue("Rate", &value)) return value.toByteArray();
+  return std::nullopt;
+}
+
+// The file as it is now; empty when there is none. A file that cannot be
+// read whole is never written over: what it holds would be lost.
+QByteArray ReadIfThere(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return QByteArray();
+  QFile file(path);
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    throw FileError(
+        QStringLiteral("Cannot open file \"%1\". %2")
+            .arg(path, info.isFile() ? file.errorString() : QStringLiteral("It is not a file.")));
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+QByteArray RateFileText(double hundredths) {
+  // nearbyint rounds halves to even in the default rounding mode.
+  const double rounded = std::nearbyint(hundredths);
+  // 2^63: a qint64 holds every whole number below it.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (rounded >= -kLimit && rounded < kLimit) {
+    return QByteArray::number(static_cast<qint64>(rounded));
+  }
+  if (!std::isfinite(rounded)) return "0";
+  return QByteArray::number(rounded, 'f', 0);
+}
+
+QByteArray ComposeReporterLine(const RecordTable& log, int record, const QDate& date) {
+  using namespace log_field;
+  DayLogRecord line;
+  line.year = date.year();
+  line.month = date.month();
+  line.day = date.day();
+  line.time_start = TimeText(log, record, kTimeStart);
+  line.time_end = TimeText(log, record, kTimeEnd);
+  line.time_delta = TimeText(log, record, kTimeDelta);
+  line.name = FileText(log, record, kName);
+  line.project = FileText(log, record, kProject);
+  line.task_id = FileText(log, record, kTaskId);
+  line.rate = 0;
+  const QByteArray composed = ComposeDayLogRecord(line, DayLogForm::kReporter);
+  if (log.IsNull(record, kRate)) return composed;
+  return WithRateText(composed, RateFileText(log.Double(record, kRate)));
+}
+
+QString OwnDayLogPath(const QString& program_folder, const QDate& date) {
+  return program_folder + QStringLiteral("/Log/%1/%2/").arg(date.year()).arg(date.month()) +
+         DateText(date, QStringLiteral("_")) + QStringLiteral(".tl");
+}
+
+DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
+                           const DayLogChange& change) {
+  const QString path = OwnDayLogPath(program_folder, date);
+  DayFile file(ReadIfThere(path));
+  // A check that the file is still the one loaded at start-up belongs here,
+  // before anything is decided on its contents.
+  const int unit = file.Find(change.task_id);
+  DayLogChanged result;
+  if (!change.line) {
+    if (unit < 0) return DayLogChanged::kNotInFile;
+    file.Remove(unit);
+    result = DayLogChanged::kRemoved;
+  } else {
+    QByteArray line = *change.line;
+    if (unit >= 0) {
+      if (change.keep_rate) {
+        if (const std::optional<QByteArray> rate = OldRateText(file.Unit(unit))) {
+          line = WithRateText(line, *rate);
+        }
+      }
+      file.Remove(unit);
+    }
+    file.Insert(line, change.start_ms);
+    result = unit >= 0 ? DayLogChanged::kReplaced : DayLogChanged::kInserted;
+  }
+  WriteFileAtomic(DayLogPath(program_folder, date), file.Bytes());
+  return result;
 }
 
 }  // namespace ravell

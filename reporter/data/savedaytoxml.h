@@ -3,19 +3,46 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <optional>
 
 #include "recordtable.h"
 
 namespace ravell {
 
-// The day log file of a date as the reporter writes it, from LogRecords: the
-// records of that date in start-time order, without TABs; the rate rounded
-// half to even, 0 for a record without one. No record gives an empty file.
-// LogRecords keeps its order; its range is dropped.
-QByteArray ComposeReporterDayLog(RecordTable& log_records, const QDate& date);
+// A record's line as the reporter writes it, from LogRecords, for the date
+// given: no TABs; the rate rounded half to even, 0 for a record without
+// one, and a rate too large for an integer written with all its digits.
+QByteArray ComposeReporterLine(const RecordTable& log_records, int record, const QDate& date);
 
-// Rewrites <program folder>/Log/<year>/<month>/<Y>_<M>_<D>.tl from LogRecords,
-// creating the folders. Throws FileError; the old file then stays whole.
-void SaveDayToXML(RecordTable& log_records, const QString& program_folder, const QDate& date);
+// The hourly rate in hundredths as a day log file holds it.
+QByteArray RateFileText(double hundredths);
+
+// The one change a command makes to a day's file.
+struct DayLogChange {
+  QString task_id;
+  // The record's new line; none: the record is removed.
+  std::optional<QByteArray> line;
+  qint64 start_ms = 0;  // of the new line: its place among the others
+  // The user left the rate alone: the old line's Rate text stays as it was.
+  bool keep_rate = false;
+};
+
+enum class DayLogChanged {
+  kReplaced,   // the line with the TaskId was replaced
+  kInserted,   // the file held no such record: the line was added
+  kRemoved,    // the line with the TaskId was removed
+  kNotInFile,  // removal of a record the file does not hold: nothing written
+};
+
+// Applies the change to <program folder>/Log/<year>/<month>/<Y>_<M>_<D>.tl
+// as it is on disk now, keeping every other line byte for byte, and
+// replaces the file atomically (folders created; no line left is an empty
+// file). Throws FileError when the file cannot be read or written; it then
+// stays as it was.
+DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
+                           const DayLogChange& change);
+
+// The path of the date's own day log file, without creating folders.
+QString OwnDayLogPath(const QString& program_folder, const QDate& date);
 
 }  // namespace ravell

@@ -31,13 +31,25 @@ class ReporterStartup {
   const StartupResult& result() const { return result_; }
   // For the status bar: how many records could not be read; empty when none.
   QString SkippedText() const;
+  // The start-up notes shown to the user, each a few lines whatever the
+  // counts: the records that could not be read and the files that hold them;
+  // the records whose TaskId appears more than once. Empty when all is well.
+  QString UnreadableText() const;
+  QString RepeatedText() const;
 
  private:
+  void ComposeNotes();
   QString program_folder_;
   ReporterTables& tables_;
   MessageBoxes& messages_;
   StartupProgress* progress_;
   StartupResult result_;
+  QString unreadable_text_;
+  QString repeated_text_;
 };
+
+// At most `shown` lines of a list, then how many more there are, so a
+// message stays readable whatever the count.
+QString CappedLines(const QStringList& lines, int shown = 5);
 
 }  // namespace ravell

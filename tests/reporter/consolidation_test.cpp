@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
+#include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "logtables.h"
+#include "qtmessageboxes.h"
 #include "startup.h"
 #include "textcodec.h"
 
@@ -180,7 +183,9 @@ TEST_F(ConsolidationTest, LinkedFolderThatLoopsIsWalkedOnce) {
 }
 
 TEST_F(ConsolidationTest, UnwritableTotalIsReportedAndRecordsStillLoad) {
-  Put("Log/2024/1/2024_1_1.tl", kReporterLine + kReporterLine);
+  QByteArray second = kReporterLine;
+  second.replace("20240101000001", "20240101000002");  // the same id twice would be noted
+  Put("Log/2024/1/2024_1_1.tl", kReporterLine + second);
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("ravtotal.xml")));  // cannot be replaced
 
   RecordingProgress progress;
@@ -197,6 +202,60 @@ TEST_F(ConsolidationTest, UnwritableTotalIsReportedAndRecordsStillLoad) {
                                          QStringLiteral("Creating indexes...")}));
   EXPECT_EQ(progress.last_maximum, 4);  // two text elements per record
   EXPECT_EQ(progress.last_position, 4);
+}
+
+TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAFewLines) {
+  QByteArray bad_time = kReporterLine;
+  bad_time.replace("8:00:00", "25:61:00");
+  // Eight days, each with an unreadable record and the same readable one.
+  for (int day = 1; day <= 8; ++day) {
+    Put(QStringLiteral("Log/2024/1/2024_1_%1.tl").arg(day), bad_time + kReporterLine);
+  }
+  ReporterTables tables;
+  ReporterStartup startup(dir_.path(), tables, messages_);
+  ASSERT_TRUE(startup.Run());
+  EXPECT_EQ(tables.log_records.RecordCount(), 8);
+  EXPECT_EQ(startup.SkippedText(), QStringLiteral("8 unreadable records skipped"));
+  QStringList unreadable, repeated;
+  for (int day = 1; day <= 5; ++day) {
+    unreadable << QStringLiteral("Log/2024/1/2024_1_%1.tl: 1 record").arg(day);
+    repeated << QStringLiteral("Log/2024/1/2024_1_%1.tl: 1 record also in Log/2024/1/2024_1_1.tl")
+                    .arg(day + 1);
+  }
+  EXPECT_EQ(messages_.Texts(),
+            (QStringList{QStringLiteral("8 records could not be read and are left out. They stay "
+                                        "as they are in their files:\n") +
+                             unreadable.join(u'\n') + QStringLiteral("\nand 3 more files"),
+                         QStringLiteral("7 records of the log repeat an earlier one's TaskId; "
+                                        "every copy is shown and counted:\n") +
+                             repeated.join(u'\n') + QStringLiteral("\nand 2 more files")}));
+  EXPECT_EQ(messages_.shown.value(0).icon, MsgIcon::kWarning);
+}
+
+TEST(MessageBoxTest, AnyTextFitsTheScreen) {
+  QStringList lines;
+  for (int i = 0; i < 2000; ++i)
+    lines << QStringLiteral("Log/2024/1/2024_1_%1.tl: 1 record").arg(i);
+  const QString text = lines.join(u'\n');
+  const QString shown = ShortMessageText(text);
+  EXPECT_LE(shown.count(u'\n'), 21);
+  EXPECT_TRUE(shown.startsWith(lines.mid(0, 20).join(u'\n')));
+  EXPECT_EQ(ShortMessageText(QStringLiteral("short")), QStringLiteral("short"));
+  EXPECT_LE(ShortMessageText(QString(100000, u'x')).size(), 2010);
+
+  // The real box: the whole text under its details, the box within reach.
+  QtMessageBoxes boxes;
+  int height = 0;
+  QString details;
+  testing::WhenModal([&](QWidget* box) {
+    height = box->sizeHint().height();
+    details = static_cast<QMessageBox*>(box)->detailedText();
+    static_cast<QMessageBox*>(box)->accept();
+  });
+  boxes.Show(text, QString(), MsgIcon::kWarning, MsgButtons::kOk);
+  EXPECT_GT(height, 0);
+  EXPECT_LT(height, 900);
+  EXPECT_EQ(details, text);
 }
 
 }  // namespace

@@ -74,12 +74,18 @@ TEST(LoadLogRecordsTest, ToleratesMarkupInNamesAndSkipsUnreadableRecords) {
       Record("2023", "2", "30", "0:10:00", "no such date", "") +              // skipped
       Record("2024", "1", "x", "0:10:00", "day not a number", "") +           // skipped
       "<TaskInstance><Year>2024</Year><Month>1</Month></TaskInstance>\r\n" +  // skipped
+      Record("4294969320", "1", "2", "0:10:00", "year 2^32 + 2024", "") +     // skipped
       "\t junk <x> \t" + Record("2024", "1", "4", "0:20:00", "after junk", "");
   ReporterTables tables;
   RecordTable& log = tables.log_records;
-  const LoadStats stats = LoadLogRecords(Total(records), log);
+  const QByteArray total = Total(records);
+  // Two sources: the first record alone, then the rest.
+  const std::vector<qsizetype> starts = {0, total.indexOf("<TaskInstance>", 20)};
+  const LoadStats stats = LoadLogRecords(total, log, nullptr, &starts);
   EXPECT_EQ(stats.records, 3);
-  EXPECT_EQ(stats.skipped, 4);
+  EXPECT_EQ(stats.skipped, 5);
+  EXPECT_EQ(stats.source_of_record, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(stats.skipped_in_source, (std::vector<int>{0, 5}));
   QStringList names;
   for (log.First(); !log.Eof(); log.Next()) names << log.Value("Name").toString();
   // Order "TasksByProject": date, project, then name.

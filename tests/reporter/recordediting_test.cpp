@@ -11,12 +11,14 @@
 
 #include "../support/recordingmessages.h"
 #include "analysis.h"
+#include "atomicfile.h"
 #include "daylog.h"
 #include "daylogfile.h"
 #include "daylogrecord.h"
 #include "projectlist.h"
 #include "savedaytoxml.h"
 #include "startup.h"
+#include "textcodec.h"
 #include "timetext.h"
 #include "totals.h"
 
@@ -28,6 +30,7 @@ using testing::RecordingMessages;
 const QDate kToday(2004, 5, 10);
 const QDate kMay3(2004, 5, 3);
 const QDate kMay4(2004, 5, 4);
+const DayLogForm kTabs = DayLogForm::kTracker;
 
 QByteArray Line(const QDate& date, const char* start, const char* end, const char* delta,
                 const char* name, const char* project, const char* id, qint64 rate,
@@ -120,6 +123,17 @@ class RecordEditingTest : public ::testing::Test {
     }
     FAIL() << "no record " << task_id.toStdString();
   }
+  QDate DateOf(int record) {
+    return QDate::fromJulianDay(tables_.log_records.Int(record, log_field::kRecordDate));
+  }
+  DayLogChange PutOf(int record) {
+    const RecordTable& log = tables_.log_records;
+    DayLogChange change;
+    change.task_id = log.Text(record, log_field::kTaskId);
+    change.line = ComposeReporterLine(log, record, DateOf(record));
+    change.start_ms = log.Int(record, log_field::kTimeStart);
+    return change;
+  }
   QString CursorId() { return editing_.Shown().Value(QStringLiteral("TaskId")).toString(); }
   QStringList Ids(RecordTable& table) {
     QStringList ids;
@@ -139,7 +153,7 @@ class RecordEditingTest : public ::testing::Test {
   RecordEditing editing_{tables_, analysis_, dialog_, messages_, folder_.path()};
 };
 
-TEST_F(RecordEditingTest, DayFileIsRewrittenInStartOrderWithoutTabsAndRoundedRates) {
+TEST_F(RecordEditingTest, LinesAreWrittenInStartOrderWithoutTabsAndRoundedRates) {
   RecordTable& log = tables_.log_records;
   const auto add = [&](const QDate& date, const QVariant& start, const char* id,
                        const QVariant& rate) {
@@ -160,9 +174,12 @@ TEST_F(RecordEditingTest, DayFileIsRewrittenInStartOrderWithoutTabsAndRoundedRat
   add(kMay4, "10:00:00", "other day", 100);
   add(kMay3, QTime(9, 0, 0, 700).msecsSinceStartOfDay(), "1", 1234.5);
   add(kMay3, "10:00:00", "2", QVariant());
-  log.SetOrder(kProjectsByDate);
 
-  SaveDayToXML(log, folder_.path(), kMay3);
+  // Each record goes into its day's file, which has no folder yet.
+  for (int record = 0; record < log.RecordCount(); ++record) {
+    EXPECT_EQ(SaveDayToXML(folder_.path(), DateOf(record), PutOf(record)),
+              DayLogChanged::kInserted);
+  }
   const auto line = [](const char* start, const char* id, const char* rate) {
     return QByteArray(
                "<TaskInstance><Prolog></Prolog><Year>2004</Year><Month>5</Month>"
@@ -174,33 +191,61 @@ TEST_F(RecordEditingTest, DayFileIsRewrittenInStartOrderWithoutTabsAndRoundedRat
   // Halves go to the even neighbour; no rate is 0; fractions of a second drop.
   EXPECT_EQ(Day(kMay3), line("9:00:00", "1", "1234") + line("10:00:00", "2", "0") +
                             line("13:00:00", "3", "1236"));
-  EXPECT_EQ(log.Order(), QString::fromLatin1(kProjectsByDate));
-  EXPECT_FALSE(log.HasRange());
+  // Put again, a record replaces its own line.
+  EXPECT_EQ(SaveDayToXML(folder_.path(), kMay3, PutOf(0)), DayLogChanged::kReplaced);
+  EXPECT_EQ(Day(kMay3), line("9:00:00", "1", "1234") + line("10:00:00", "2", "0") +
+                            line("13:00:00", "3", "1236"));
 
-  // A date without records gets an empty file, its folders made.
-  SaveDayToXML(log, folder_.path(), QDate(2003, 12, 31));
-  EXPECT_EQ(Day(QDate(2003, 12, 31)), QByteArray());
+  // The last record removed leaves an empty file; a day without a file is
+  // left without one.
+  for (const char* id : {"1", "2", "3"}) {
+    DayLogChange remove;
+    remove.task_id = id;
+    EXPECT_EQ(SaveDayToXML(folder_.path(), kMay3, remove), DayLogChanged::kRemoved);
+  }
+  EXPECT_EQ(Day(kMay3), QByteArray());
+  DayLogChange remove;
+  remove.task_id = "1";
+  EXPECT_EQ(SaveDayToXML(folder_.path(), QDate(2003, 12, 31), remove), DayLogChanged::kNotInFile);
+  EXPECT_FALSE(QFile::exists(PathOf(QDate(2003, 12, 31))));
+
+  // Rates too large for an integer keep their value, all digits written.
+  const struct {
+    double hundredths;
+    const char* text;
+  } rates[] = {
+      {1234.5, "1234"},
+      {-0.5, "0"},
+      {9.2e18, "9200000000000000000"},
+      {-9223372036854775808.0, "-9223372036854775808"},
+      {1e19, "10000000000000000000"},
+      {-1e20, "-100000000000000000000"},
+  };
+  for (const auto& c : rates) EXPECT_EQ(RateFileText(c.hundredths), c.text) << c.hundredths;
 }
 
-TEST_F(RecordEditingTest, TrackerReadsARewrittenFileAsItsOwn) {
-  const QByteArray tracker_form =
-      Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Entw\xC3\xBCrfe <1>", "Acme & Co",
-           "20040503000001", 1250, DayLogForm::kTracker) +
-      Line(kMay3, "10:15:00", "11:00:00", "0:45:00", "Mail", "Zed", "20040503000002", 0,
-           DayLogForm::kTracker);
-  Put(kMay3, tracker_form);
+TEST_F(RecordEditingTest, TrackerReadsAFileWithOneLineRewrittenAsItsOwn) {
+  const QByteArray first = Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Entw\xC3\xBCrfe <1>",
+                                "Acme & Co", "20040503000001", 1250, DayLogForm::kTracker);
+  const QByteArray second = Line(kMay3, "10:15:00", "11:00:00", "0:45:00", "Mail", "Zed",
+                                 "20040503000002", 0, DayLogForm::kTracker);
+  Put(kMay3, first + second);
   Start();
-  SaveDayToXML(tables_.log_records, folder_.path(), kMay3);
-  QByteArray without_tabs = tracker_form;
+  ShowDay(kMay3);
+  Select("20040503000001");
+  dialog_.script = [](RecordDialogValues&) { return true; };
+  editing_.Edit1Click();
+  // The changed line loses its TABs; the other keeps them.
+  QByteArray without_tabs = first;
   without_tabs.replace('\t', "");
-  EXPECT_EQ(Day(kMay3), without_tabs);
+  EXPECT_EQ(Day(kMay3), without_tabs + second);
 
   ProjectList projects;
   DayLog ours(projects), theirs(projects);
   const QString copy = folder_.path() + QStringLiteral("/tracker.tl");
   QFile file(copy);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(tracker_form);
+  file.write(first + second);
   file.close();
   EXPECT_EQ(FillDayLog(copy, ours, kMay3).loaded, 2);
   EXPECT_EQ(FillDayLog(PathOf(kMay3), theirs, kMay3).loaded, 2);
@@ -242,14 +287,16 @@ TEST_F(RecordEditingTest, ChangeMovesARecordToAnotherDayAndARestartShowsIt) {
   EXPECT_EQ(zed_tasks, (QStringList{"Call", "Plan"}));
 
   EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join('|').toStdString();
-  EXPECT_EQ(Day(kMay3),
-            Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250) +
-                Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000003", 0));
+  EXPECT_EQ(Day(kMay3), Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme",
+                             "20040503000001", 1250, kTabs) +
+                            Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed",
+                                 "20040503000003", 0, kTabs));
   EXPECT_EQ(
       Day(kMay4),
       Line(kMay4, "7:00:00", "7:45:00", "0:45:00", "Logo v2", "Acme", "20040503000002", 1235) +
-          Line(kMay4, "8:00:00", "8:30:00", "0:30:00", "Plan", "Zed", "20040504000001", 0) +
-          Line(kMay4, "12:00:00", "13:00:00", "1:00:00", "Logo", "Acme", "20040504000002", 1250));
+          Line(kMay4, "8:00:00", "8:30:00", "0:30:00", "Plan", "Zed", "20040504000001", 0, kTabs) +
+          Line(kMay4, "12:00:00", "13:00:00", "1:00:00", "Logo", "Acme", "20040504000002", 1250,
+               kTabs));
   EXPECT_EQ(Day(kToday), today_before);
   // The day view shows its day again; the moved record has left it.
   EXPECT_EQ(Ids(tables_.log_records), (QStringList{"20040503000001", "20040503000003"}));
@@ -282,10 +329,10 @@ TEST_F(RecordEditingTest, GroupViewChangeFollowsTheRecordInBothTables) {
     return true;
   };
   editing_.Edit1Click();
-  EXPECT_EQ(
-      Day(kMay4),
-      Line(kMay4, "9:00:00", "9:30:00", "0:30:00", "Plan", "Acme", "20040504000001", 0) +
-          Line(kMay4, "12:00:00", "13:00:00", "1:00:00", "Logo", "Acme", "20040504000002", 1250));
+  EXPECT_EQ(Day(kMay4),
+            Line(kMay4, "9:00:00", "9:30:00", "0:30:00", "Plan", "Acme", "20040504000001", 0) +
+                Line(kMay4, "12:00:00", "13:00:00", "1:00:00", "Logo", "Acme", "20040504000002",
+                     1250, kTabs));
   RecordTable& display = tables_.display_log;
   EXPECT_EQ(CursorId(), "20040504000001");
   EXPECT_EQ(display.Value("Project").toString(), "Acme");
@@ -379,8 +426,8 @@ TEST_F(RecordEditingTest, DeleteLeavesTheCursorOnTheNeighbourAndEmptiesTheLastDa
   EXPECT_EQ(CursorId(), "20040503000003");
   editing_.Delete1Click();  // the last
   EXPECT_EQ(CursorId(), "20040503000001");
-  EXPECT_EQ(Day(kMay3),
-            Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250));
+  EXPECT_EQ(Day(kMay3), Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme",
+                             "20040503000001", 1250, kTabs));
   editing_.Delete1Click();
   EXPECT_EQ(Day(kMay3), QByteArray());
   EXPECT_TRUE(editing_.Shown().Eof());
@@ -394,8 +441,8 @@ TEST_F(RecordEditingTest, DeleteLeavesTheCursorOnTheNeighbourAndEmptiesTheLastDa
   editing_.Delete1Click();
   EXPECT_EQ(Ids(tables_.display_log), (QStringList{"20040504000002", "20040510000001"}));
   EXPECT_EQ(CursorId(), "20040504000002");
-  EXPECT_EQ(Day(kMay4),
-            Line(kMay4, "12:00:00", "13:00:00", "1:00:00", "Logo", "Acme", "20040504000002", 1250));
+  EXPECT_EQ(Day(kMay4), Line(kMay4, "12:00:00", "13:00:00", "1:00:00", "Logo", "Acme",
+                             "20040504000002", 1250, kTabs));
 }
 
 TEST_F(RecordEditingTest, RecordMissingFromTheLogIsReported) {
@@ -437,6 +484,245 @@ TEST_F(RecordEditingTest, FailedWriteKeepsTheRecordOnDiskAndSaysWhy) {
       << messages_.shown[0].text.toStdString();
   // The old day was not rewritten, so the record is still on disk.
   EXPECT_EQ(Day(kMay3), may3_before);
+}
+
+// A record of the reporter's form with the date and start as given, so a
+// fixture can hold dates and times that do not exist.
+QByteArray RawLine(const char* year, const char* month, const char* day, const char* start,
+                   const char* id) {
+  return QByteArray("<TaskInstance><Prolog></Prolog><Year>") + year + "</Year><Month>" + month +
+         "</Month><Day>" + day + "</Day><TimeStart>" + start +
+         "</TimeStart><TimeEnd>10:00:00</TimeEnd><TimeDelta>1:00:00</TimeDelta>"
+         "<Name>Damaged</Name><Project>Acme</Project><TaskId>" +
+         id + "</TaskId><Rate>0</Rate></TaskInstance>\r\n";
+}
+
+QByteArray WithRate(QByteArray line, const char* rate) {
+  return line.replace("<Rate>0</Rate>", QByteArray("<Rate>") + rate + "</Rate>");
+}
+
+TEST_F(RecordEditingTest, RewriteKeepsEveryLineItDidNotChangeByteForByte) {
+  const QByteArray cafe = Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Caf\xE9", "Acme",
+                               "20040503000001", 1250, kTabs);
+  const QByteArray bad_time = RawLine("2004", "5", "3", "25:61:00", "20040503000002");
+  const QByteArray logo =
+      Line(kMay3, "11:00:00", "11:30:00", "0:30:00", "Logo", "Acme", "20040503000003", 1250);
+  const QByteArray feb31 = RawLine("2004", "2", "31", "11:15:00", "20040231000004");
+  const QByteArray month13 = RawLine("2004", "13", "3", "11:20:00", "20041303000005");
+  const QByteArray no_delta =
+      "<TaskInstance><Prolog></Prolog><Year>2004</Year><Month>5</Month><Day>3</Day>"
+      "<TimeStart>11:40:00</TimeStart><TimeEnd>12:00:00</TimeEnd>\t<Name>No delta</Name>"
+      "\t<Project>Acme</Project>\t<TaskId>20040503000006</TaskId>\t<Rate>0</Rate>"
+      "</TaskInstance>\r\n";
+  const QByteArray stray = "not a record\r\n";
+  const QByteArray call =
+      Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000007", 0, kTabs);
+  Put(kMay3, cafe + bad_time + logo + feb31 + month13 + no_delta + stray + call);
+  ASSERT_TRUE(ReporterStartup(folder_.path(), tables_, messages_).Run());
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"4 records could not be read and are left out. They stay as they are in "
+                        "their files:\nLog/2004/5/2004_5_3.tl: 4 records"});
+  messages_.shown.clear();
+  ASSERT_EQ(tables_.log_records.RecordCount(), 3);
+  ShowDay(kMay3);
+
+  // Change: the line leaves its place for the one its new start gives it.
+  Select("20040503000003");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "Logo v2";
+    values.start = QTime(12, 30);
+    values.end = QTime(12, 45);
+    values.delta = QTime(0, 15);
+    return true;
+  };
+  editing_.Edit1Click();
+  const QByteArray logo2 =
+      Line(kMay3, "12:30:00", "12:45:00", "0:15:00", "Logo v2", "Acme", "20040503000003", 1250);
+  const QByteArray damaged = bad_time + feb31 + month13 + no_delta + stray;
+  EXPECT_EQ(Day(kMay3), cafe + damaged + logo2 + call);
+
+  // Insert: one new line at its start time, nothing else moves.
+  Select("20040503000001");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "Inserted";
+    values.start = QTime(10, 30);
+    values.end = QTime(10, 40);
+    values.delta = QTime(0, 10);
+    return true;
+  };
+  editing_.Insert1Click();
+  const QByteArray head = cafe + damaged, tail = logo2 + call;
+  const QByteArray after_insert = Day(kMay3);
+  ASSERT_TRUE(after_insert.startsWith(head) && after_insert.endsWith(tail))
+      << after_insert.toStdString();
+  const QByteArray inserted =
+      after_insert.mid(head.size(), after_insert.size() - head.size() - tail.size());
+  EXPECT_EQ(inserted.count('\n'), 1);
+  EXPECT_TRUE(inserted.contains("<TimeStart>10:30:00</TimeStart>") &&
+              inserted.contains("<Name>Inserted</Name>"))
+      << inserted.toStdString();
+
+  // Moved to another day: the old day loses that line only.
+  ShowDay(kMay3);
+  Select("20040503000007");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.date = kMay4;
+    return true;
+  };
+  editing_.Edit1Click();
+  EXPECT_EQ(Day(kMay3), cafe + damaged + inserted + logo2);
+  EXPECT_EQ(Day(kMay4),
+            Line(kMay4, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000007", 0));
+
+  // Delete: that line goes, the tracker's line with its invalid byte among them.
+  ShowDay(kMay3);
+  Select("20040503000001");
+  editing_.Delete1Click();
+  EXPECT_EQ(Day(kMay3), damaged + inserted + logo2);
+  EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join('|').toStdString();
+}
+
+// The names of a changed record are written back from the text the reporter
+// holds: their bytes survive only with a lossless text codec.
+TEST_F(RecordEditingTest, ChangedRecordKeepsTheBytesOfItsNames) {
+  if (ToFileText(FromFileText("Caf\xE9")) != "Caf\xE9") {
+    GTEST_SKIP() << "the text codec (common/textcodec.h) is still lossy on this branch";
+  }
+  Put(kMay3, Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Caf\xE9", "Acme \xFF\xC3",
+                  "20040503000001", 1250, kTabs));
+  Start();
+  ShowDay(kMay3);
+  Select("20040503000001");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.start = QTime(9, 30);
+    values.end = QTime(10, 0);
+    values.delta = QTime(0, 30);
+    return true;
+  };
+  editing_.Edit1Click();
+  EXPECT_EQ(Day(kMay3), Line(kMay3, "9:30:00", "10:00:00", "0:30:00", "Caf\xE9", "Acme \xFF\xC3",
+                             "20040503000001", 1250));
+}
+
+TEST_F(RecordEditingTest, ACopyOfADayIsLeftAloneAndNamed) {
+  const QByteArray a =
+      Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250, kTabs);
+  const QByteArray b =
+      Line(kMay3, "11:00:00", "12:00:00", "1:00:00", "Logo", "Acme", "20040503000002", 1250, kTabs);
+  const QByteArray c =
+      Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000003", 0, kTabs);
+  const QByteArray d =
+      Line(kMay3, "15:00:00", "15:30:00", "0:30:00", "Plan", "Zed", "20040503000004", 0, kTabs);
+  Put(kMay3, a + b);
+  const QString copy = folder_.path() + "/Log/2004/5/2004_5_3 (copy).tl";
+  WriteFileAtomic(copy, a + b + c + d);
+  ASSERT_TRUE(ReporterStartup(folder_.path(), tables_, messages_).Run());
+  // The copy comes first in name order.
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"2 records of the log repeat an earlier one's TaskId; every copy is shown "
+                        "and counted:\nLog/2004/5/2004_5_3.tl: 2 records also in "
+                        "Log/2004/5/2004_5_3 (copy).tl"});
+  messages_.shown.clear();
+  ShowDay(kMay3);
+  EXPECT_EQ(tables_.log_records.Count(), 6);  // each record once per file
+
+  // A record both files hold: the day's own file takes the change.
+  Select("20040503000002");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = values.task + " v2";
+    return true;
+  };
+  editing_.Edit1Click();
+  const QByteArray b2 =
+      Line(kMay3, "11:00:00", "12:00:00", "1:00:00", "Logo v2", "Acme", "20040503000002", 1250);
+  EXPECT_EQ(Day(kMay3), a + b2);
+  EXPECT_EQ(ReadWholeFile(copy), a + b + c + d);
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"The record is written to Log/2004/5/2004_5_3.tl; its copy in "
+                        "Log/2004/5/2004_5_3 (copy).tl is left unchanged."});
+
+  // A record only the copy holds: the change goes into the own file.
+  messages_.shown.clear();
+  Select("20040503000003");
+  editing_.Edit1Click();
+  const QByteArray c2 =
+      Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call v2", "Zed", "20040503000003", 0);
+  EXPECT_EQ(Day(kMay3), a + b2 + c2);
+  EXPECT_EQ(ReadWholeFile(copy), a + b + c + d);
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"The record was read from Log/2004/5/2004_5_3 (copy).tl, which is left "
+                        "unchanged; the changed record is written to Log/2004/5/2004_5_3.tl."});
+
+  // Deleting a record only the copy holds changes nothing.
+  messages_.shown.clear();
+  const int records = tables_.log_records.RecordCount();
+  Select("20040503000004");
+  editing_.Delete1Click();
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"The record lives in Log/2004/5/2004_5_3 (copy).tl, not in "
+                        "Log/2004/5/2004_5_3.tl. Nothing is deleted: that file is left "
+                        "unchanged."});
+  EXPECT_EQ(tables_.log_records.RecordCount(), records);
+  EXPECT_EQ(Day(kMay3), a + b2 + c2);
+  EXPECT_EQ(ReadWholeFile(copy), a + b + c + d);
+}
+
+TEST_F(RecordEditingTest, RatesBeyondAnIntegerKeepTheirText) {
+  const QByteArray mail =
+      Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250, kTabs);
+  const QByteArray huge = WithRate(
+      Line(kMay3, "11:00:00", "12:00:00", "1:00:00", "Logo", "Acme", "20040503000002", 0, kTabs),
+      "1e19");
+  const QByteArray digits = WithRate(
+      Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000003", 0, kTabs),
+      "99999999999999999999");
+  Put(kMay3, mail + huge + digits);
+  Start();
+  ShowDay(kMay3);
+
+  // Another record changed: both lines stay as they were.
+  Select("20040503000001");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = values.task + " v2";
+    return true;
+  };
+  editing_.Edit1Click();
+  const QByteArray mail2 =
+      Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail v2", "Acme", "20040503000001", 1250);
+  EXPECT_EQ(Day(kMay3), mail2 + huge + digits);
+
+  // The record itself changed with its rate left alone: the rate's text stays.
+  Select("20040503000002");
+  editing_.Edit1Click();
+  const QByteArray huge2 = WithRate(
+      Line(kMay3, "11:00:00", "12:00:00", "1:00:00", "Logo v2", "Acme", "20040503000002", 0),
+      "1e19");
+  EXPECT_EQ(Day(kMay3), mail2 + huge2 + digits);
+  EXPECT_EQ(tables_.log_records.Value("Rate").toDouble(), 1e19);
+
+  // A typed rate whose hundredths no 64-bit integer holds is refused.
+  Select("20040503000003");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.rate = "1e19";
+    return true;
+  };
+  editing_.Edit1Click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"Please type correct rate"});
+  EXPECT_EQ(Day(kMay3), mail2 + huge2 + digits);
+
+  // Moved to another day with its rate left alone: the value in full digits.
+  messages_.shown.clear();
+  Select("20040503000003");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.date = kMay4;
+    return true;
+  };
+  editing_.Edit1Click();
+  EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_EQ(Day(kMay3), mail2 + huge2);
+  EXPECT_EQ(Day(kMay4), WithRate(Line(kMay4, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed",
+                                      "20040503000003", 0),
+                                 "100000000000000000000"));
 }
 
 TEST(RecordInputTest, OkChecksInOrder) {
