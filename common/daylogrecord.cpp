@@ -42,40 +42,6 @@ QByteArray ComposeDayLogRecord(const DayLogRecord& record, DayLogForm form) {
   return out;
 }
 
-bool DayLogScanner::SkipToTag(QByteArrayView name) {
-  while (pos_ < data_.size()) {
-    const qsizetype open = data_.indexOf('<', pos_);
-    if (open < 0) break;
-    const qsizetype close = data_.indexOf('>', open + 1);
-    if (close < 0) break;
-    pos_ = close + 1;
-    if (data_.sliced(open + 1, close - open - 1) == name) return true;
-  }
-  pos_ = data_.size();
-  return false;
-}
-
-bool DayLogScanner::ReadTagValue(QByteArrayView name, QByteArrayView* value) {
-  // "</" name ">" without building it: find "</", then compare the rest.
-  for (qsizetype at = data_.indexOf("</", pos_); at >= 0; at = data_.indexOf("</", at + 1)) {
-    const qsizetype end = at + 2 + name.size();
-    if (end < data_.size() && data_[end] == '>' && data_.sliced(at + 2, name.size()) == name) {
-      *value = data_.sliced(pos_, at - pos_);
-      pos_ = end + 1;
-      return true;
-    }
-  }
-  pos_ = data_.size();
-  return false;
-}
-
-bool DayLogScanner::ReadTagValue(QByteArrayView name, QByteArray* value) {
-  QByteArrayView view;
-  if (!ReadTagValue(name, &view)) return false;
-  *value = view.toByteArray();
-  return true;
-}
-
 namespace {
 
 constexpr QByteArrayView kRecordStart = "<TaskInstance>";

@@ -27,27 +27,6 @@ enum class DayLogForm { kTracker, kReporter };
 
 QByteArray ComposeDayLogRecord(const DayLogRecord& record, DayLogForm form);
 
-// Scans a day log file's bytes by tags, the way both programs read it:
-// TABs and anything else between elements carry no meaning.
-class DayLogScanner {
- public:
-  explicit DayLogScanner(QByteArrayView data) : data_(data) {}
-
-  bool AtEnd() const { return pos_ >= data_.size(); }
-  qsizetype pos() const { return pos_; }
-  void set_pos(qsizetype pos) { pos_ = pos; }
-  // Moves just past the next tag "<name>"; false at the end of the data.
-  bool SkipToTag(QByteArrayView name);
-  // Reads up to the closing tag "</name>" and moves past it; false (and the
-  // value unusable) when the data ends first. The view points into the data.
-  bool ReadTagValue(QByteArrayView name, QByteArrayView* value);
-  bool ReadTagValue(QByteArrayView name, QByteArray* value);
-
- private:
-  QByteArrayView data_;
-  qsizetype pos_ = 0;
-};
-
 // The elements of a record in the order both programs write them.
 enum DayLogElement {
   kElementProlog,

@@ -299,11 +299,9 @@ bool ReadRate(QByteArrayView text, double* value) {
 LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, ProgressMeter* meter,
                          const std::vector<qsizetype>* source_starts) {
   using namespace log_field;
-  static const char* const kTags[] = {"Prolog",    "Year",    "Month",     "Day",
-                                      "TimeStart", "TimeEnd", "TimeDelta", "Name",
-                                      "Project",   "TaskId",  "Rate"};
-  constexpr int kTagCount = 11;
-  static const QByteArrayView kStart = "<TaskInstance>";
+  static_assert(kProlog == kElementProlog && kYear == kElementYear && kDay == kElementDay &&
+                kTimeStart == kElementTimeStart && kName == kElementName &&
+                kTaskId == kElementTaskId && kRate == kElementRate);
 
   LoadStats stats;
   log_records.DisableControls();
@@ -311,31 +309,23 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
   log_records.Reserve(static_cast<int>(data.size() / 160));  // about one record per line
   TextCache prolog(log_records, kProlog), names(log_records, kName),
       projects(log_records, kProject);
-  const QByteArrayView all(data);
   // Records come in the order of their offsets: the source only moves on.
   const size_t source_count = source_starts ? source_starts->size() : 0;
   if (source_starts) stats.skipped_in_source.assign(source_count, 0);
   int source = -1;
-  qsizetype at = all.indexOf(kStart);
-  while (at >= 0) {
+  DayLogRecordReader reader(data);
+  DayLogRecordView view;
+  while (reader.Next(&view)) {
     while (static_cast<size_t>(source + 1) < source_count &&
-           (*source_starts)[static_cast<size_t>(source + 1)] <= at) {
+           (*source_starts)[static_cast<size_t>(source + 1)] <= view.begin) {
       ++source;
     }
-    const qsizetype from = at + kStart.size();
-    at = all.indexOf(kStart, from);
-    DayLogScanner scan(all.sliced(from, (at < 0 ? all.size() : at) - from));
-    QByteArrayView values[kTagCount];
-    bool present[kTagCount];
-    for (int t = 0; t < kTagCount; ++t) {
-      const qsizetype mark = scan.pos();
-      present[t] = scan.SkipToTag(kTags[t]) && scan.ReadTagValue(kTags[t], &values[t]);
-      if (!present[t]) scan.set_pos(mark);  // absent: the next element may still be there
-    }
+    const QByteArrayView* const values = view.value;
+    const bool* const present = view.present;
 
     RecordTable::Buffer& record = log_records.Append();
-    bool readable = present[kYear] && present[kMonth] && present[kDay] && present[kTimeStart] &&
-                    present[kTimeEnd] && present[kTimeDelta];
+    bool readable = !view.damaged && present[kYear] && present[kMonth] && present[kDay] &&
+                    present[kTimeStart] && present[kTimeEnd] && present[kTimeDelta];
     qint64 year = 0, month = 0, day = 0;
     readable =
         readable && ReadDateNumber(values[kYear], &year) &&

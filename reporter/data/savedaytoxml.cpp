@@ -37,9 +37,11 @@ QByteArray WithRateText(const QByteArray& line, const QByteArray& rate) {
 
 // The Rate text of a unit as it stands; none when it has no Rate element.
 std::optional<QByteArray> OldRateText(const QByteArray& unit) {
-  DayLogScanner scan(unit);
-  QByteArrayView value;
-  if (scan.SkipToTag("Rate") && scan.ReadTagValue("Rate", &value)) return value.toByteArray();
+  DayLogRecordReader reader(unit);
+  DayLogRecordView record;
+  if (reader.Next(&record) && record.present[kElementRate]) {
+    return record.value[kElementRate].toByteArray();
+  }
   return std::nullopt;
 }
 

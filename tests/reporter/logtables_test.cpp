@@ -69,6 +69,7 @@ TEST(LoadLogRecordsTest, DaysCountAcrossTheYearEnd) {
 TEST(LoadLogRecordsTest, ToleratesMarkupInNamesAndSkipsUnreadableRecords) {
   const QByteArray records =
       Record("2024", "1", "2", "0:10:00", "a<b>&c", "<Rate>100</Rate>") +
+      Record("2024", "1", "2", "0:10:00", "See <TaskInstance> doc", "") +
       Record("2024", "1", "2", "0:10:00", "", "") +                           // empty name
       Record("2024", "1", "3", "25:00:00", "bad time", "") +                  // skipped
       Record("2023", "2", "30", "0:10:00", "no such date", "") +              // skipped
@@ -82,14 +83,14 @@ TEST(LoadLogRecordsTest, ToleratesMarkupInNamesAndSkipsUnreadableRecords) {
   // Two sources: the first record alone, then the rest.
   const std::vector<qsizetype> starts = {0, total.indexOf("<TaskInstance>", 20)};
   const LoadStats stats = LoadLogRecords(total, log, nullptr, &starts);
-  EXPECT_EQ(stats.records, 3);
+  EXPECT_EQ(stats.records, 4);
   EXPECT_EQ(stats.skipped, 5);
-  EXPECT_EQ(stats.source_of_record, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(stats.source_of_record, (std::vector<int>{0, 1, 1, 1}));
   EXPECT_EQ(stats.skipped_in_source, (std::vector<int>{0, 5}));
   QStringList names;
   for (log.First(); !log.Eof(); log.Next()) names << log.Value("Name").toString();
   // Order "TasksByProject": date, project, then name.
-  EXPECT_EQ(names, (QStringList{"a<b>&c", "Undefined", "after junk"}));
+  EXPECT_EQ(names, (QStringList{"a<b>&c", "See <TaskInstance> doc", "Undefined", "after junk"}));
   EXPECT_EQ(log.Order(), QStringLiteral("TasksByProject"));
 }
 
