@@ -166,11 +166,17 @@ QString DateText(const Clock& clock, const QString& separator) {
   return DateText(clock.TodayDate(), separator);
 }
 
+QString DayLogFilePath(const QString& program_folder, const QDate& date) {
+  return program_folder + QStringLiteral("/Log/") + QString::number(date.year()) + u'/' +
+         QString::number(date.month()) + u'/' + DateText(date, QStringLiteral("_")) +
+         QStringLiteral(".tl");
+}
+
 QString DayLogPath(const QString& program_folder, const QDate& date) {
-  const QString folder = program_folder + QStringLiteral("/Log/") + QString::number(date.year()) +
-                         u'/' + QString::number(date.month());
+  const QString path = DayLogFilePath(program_folder, date);
+  const QString folder = path.left(path.lastIndexOf(u'/'));
   if (!QDir(folder).exists()) QDir().mkpath(folder);
-  return folder + u'/' + DateText(date, QStringLiteral("_")) + QStringLiteral(".tl");
+  return path;
 }
 
 QString DayLogPath(const QString& program_folder, const Clock& clock) {

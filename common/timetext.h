@@ -38,8 +38,10 @@ QString ParseTimeString(const QString& frame, const QString& part);
 QString DateText(const QDate& date, const QString& separator);
 QString DateText(const Clock& clock, const QString& separator);
 
-// <folder>/Log/<year>/<month>/<year>_<month>_<day>.tl; creates the folders
-// (not the file). A failure to create them shows when the file is written.
+// <folder>/Log/<year>/<month>/<year>_<month>_<day>.tl.
+QString DayLogFilePath(const QString& program_folder, const QDate& date);
+// The same, creating the folders (not the file). A failure to create them
+// shows when the file is written.
 QString DayLogPath(const QString& program_folder, const QDate& date);
 QString DayLogPath(const QString& program_folder, const Clock& clock);
 

@@ -260,7 +260,7 @@ QString RecordEditing::FileNames(const QStringList& files) const {
 }
 
 QStringList RecordEditing::OtherFiles(const QStringList& files, const QDate& date) const {
-  const QString own = QFileInfo(OwnDayLogPath(program_folder_, date)).absoluteFilePath();
+  const QString own = QFileInfo(DayLogFilePath(program_folder_, date)).absoluteFilePath();
   QStringList others;
   for (const QString& file : files) {
     if (QFileInfo(file).absoluteFilePath() != own) others << file;
@@ -321,7 +321,7 @@ void RecordEditing::Edit1Click() {
       const std::optional<DayLogChanged> removed = WriteDay(old_date, remove);
       elsewhere = removed && *removed == DayLogChanged::kNotInFile;
     }
-    const QString own = FileNames({OwnDayLogPath(program_folder_, values.date)});
+    const QString own = FileNames({DayLogFilePath(program_folder_, values.date)});
     if (!others.isEmpty()) {
       messages_->Show(elsewhere
                           ? QString::fromLatin1(kChangedElsewhereText).arg(FileNames(others), own)
@@ -388,7 +388,7 @@ void RecordEditing::Delete1Click() {
   remove.task_id = *id;
   const std::optional<DayLogChanged> removed = WriteDay(date, remove);
   if (removed && *removed == DayLogChanged::kNotInFile) {
-    const QString own = FileNames({OwnDayLogPath(program_folder_, date)});
+    const QString own = FileNames({DayLogFilePath(program_folder_, date)});
     messages_->Show(others.isEmpty()
                         ? QString::fromLatin1(kDeleteGoneText).arg(own)
                         : QString::fromLatin1(kDeleteElsewhereText).arg(FileNames(others), own),
@@ -398,7 +398,7 @@ void RecordEditing::Delete1Click() {
   if (removed && !others.isEmpty()) {
     messages_->Show(QString::fromLatin1(kCopyLeftText)
                         .arg(QStringLiteral("deleted from"),
-                             FileNames({OwnDayLogPath(program_folder_, date)}), FileNames(others)),
+                             FileNames({DayLogFilePath(program_folder_, date)}), FileNames(others)),
                     QString(), MsgIcon::kInformation);
   }
   log.Delete();

@@ -95,14 +95,9 @@ QByteArray ComposeReporterLine(const RecordTable& log, int record, const QDate& 
   return WithRateText(composed, RateFileText(log.Double(record, kRate)));
 }
 
-QString OwnDayLogPath(const QString& program_folder, const QDate& date) {
-  return program_folder + QStringLiteral("/Log/%1/%2/").arg(date.year()).arg(date.month()) +
-         DateText(date, QStringLiteral("_")) + QStringLiteral(".tl");
-}
-
 DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
                            const DayLogChange& change) {
-  const QString path = OwnDayLogPath(program_folder, date);
+  const QString path = DayLogFilePath(program_folder, date);
   DayFile file(ReadIfThere(path));
   // A check that the file is still the one loaded at start-up belongs here,
   // before anything is decided on its contents.

@@ -42,7 +42,5 @@ enum class DayLogChanged {
 DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
                            const DayLogChange& change);
 
-// The path of the date's own day log file, without creating folders.
-QString OwnDayLogPath(const QString& program_folder, const QDate& date);
 
 }  // namespace ravell
