@@ -13,13 +13,12 @@ void ExpectTheGrammar() {
     bool ok;
     double value;
   } cases[] = {
-      {"12.5", true, 12.5},   {"  7", true, 7},      {"-3", true, -3},
-      {"+.5", true, 0.5},     {"5.", true, 5},       {".", true, 0},
-      {"-.", true, 0},        {"1e1", true, 10},     {"2.5E-2", true, 0.025},
-      {"1e-400", true, 0},    {"12,5", false, 0},    {"", false, 0},
-      {"abc", false, 0},      {"1e", false, 0},      {"7 ", false, 0},
-      {"--1", false, 0},      {"1e400", false, 0},   {"1.2.3", false, 0},
-      {"\xd9\xa3", false, 0},  // a digit of another script
+      {"12.5", true, 12.5},    {"  7", true, 7},    {"-3", true, -3},       {"+.5", true, 0.5},
+      {"5.", true, 5},         {".", true, 0},      {"-.", true, 0},        {"1e1", true, 10},
+      {"2.5E-2", true, 0.025}, {"1e-400", true, 0}, {"12,5", false, 0},     {"", false, 0},
+      {"abc", false, 0},       {"1e", false, 0},    {"7 ", false, 0},       {"--1", false, 0},
+      {"1e400", false, 0},     {"1.2.3", false, 0}, {"\xd9\xa3", false, 0},  // a digit of another
+                                                                             // script
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

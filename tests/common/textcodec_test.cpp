@@ -32,8 +32,7 @@ TEST(TextCodecTest, DecodesUtf8AndKeepsEveryOtherByteRaw) {
       {"cut off by a new lead", "\xE2\xC3\xA9", Raw(0xE2) + u"\u00E9"_qs},
       {"overlong NUL", "\xC0\x80", Raw(0xC0) + Raw(0x80)},
       {"overlong slash", "\xE0\x80\xAF", Raw(0xE0) + Raw(0x80) + Raw(0xAF)},
-      {"overlong four bytes", "\xF0\x80\x80\x80",
-       Raw(0xF0) + Raw(0x80) + Raw(0x80) + Raw(0x80)},
+      {"overlong four bytes", "\xF0\x80\x80\x80", Raw(0xF0) + Raw(0x80) + Raw(0x80) + Raw(0x80)},
       {"encoded surrogate (CESU)", "\xED\xA0\x80", Raw(0xED) + Raw(0xA0) + Raw(0x80)},
       {"encoded raw-byte surrogate", "\xED\xB3\xA9", Raw(0xED) + Raw(0xB3) + Raw(0xA9)},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", Raw(0xF4) + Raw(0x90) + Raw(0x80) + Raw(0x80)},
@@ -67,7 +66,8 @@ TEST(TextCodecTest, EveryByteStringComesBackAndNoTwoShareAText) {
   for (int i = 0; i < 20000; ++i) {
     QByteArray bytes(1 + random.bounded(12), '\0');
     // Biased to bytes that start or continue sequences, where the mistakes are.
-    for (char& byte : bytes) byte = char(random.bounded(3) ? 0x80 + random.bounded(0x78) : random.bounded(256));
+    for (char& byte : bytes)
+      byte = char(random.bounded(3) ? 0x80 + random.bounded(0x78) : random.bounded(256));
     ASSERT_EQ(ToFileText(FromFileText(bytes)), bytes) << bytes.toHex().toStdString();
   }
   EXPECT_NE(FromFileText("Caf\xE9"), FromFileText("Caf\xE8"));

@@ -38,6 +38,6 @@ class DecimalCommaLocale {
 }  // namespace ravell::testing
 
 // Skips the test when the locale is missing.
-#define RAVELL_REQUIRE_DECIMAL_COMMA(locale)                                         \
+#define RAVELL_REQUIRE_DECIMAL_COMMA(locale)                                       \
   if (!(locale).active()) GTEST_SKIP() << "locale missing; setup.sh generates it"; \
   ASSERT_TRUE(::ravell::testing::DecimalCommaLocale::CLibraryReadsComma())
