@@ -4,6 +4,7 @@ and session bus."""
 
 import datetime
 import faulthandler
+import locale
 import os
 import re
 import shutil
@@ -155,6 +156,11 @@ def tracker_decimal_comma(folder, step):
                  "\t<Rate>0</Rate></TaskInstance>\r\n"
                  % (today.year, today.month, today.day, today.year, today.month, today.day)).encode())
     german = {"LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8"}
+    try:
+        locale.setlocale(locale.LC_NUMERIC, "de_DE.UTF-8")
+        locale.setlocale(locale.LC_NUMERIC, "C")
+    except locale.Error:
+        step("de_DE.UTF-8 is not installed (setup.sh generates it): this step proves little")
     tracker = d.Program(folder, "ravell", "Ravell", env=german)
     try:
         main = d.wait_for("main window", lambda: tracker.app[0])
@@ -175,6 +181,7 @@ def tracker_decimal_comma(folder, step):
     delta = [r for r in RECORD.findall(text) if "<Project>Delta</Project>" in r]
     assert len(delta) == 2 and all("<Rate>1250</Rate>" in r for r in delta), delta
     step("the day log holds both Delta records at <Rate>1250</Rate>")
+
 
 PAST_DAY_RECORDS = [
     # start, end, delta, task, project, id
