@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -86,6 +88,22 @@ TEST(TextCodecTest, ScreenAndUtf8OutputShowAReplacementForRawBytes) {
   EXPECT_EQ(ToUtf8Text(valid), valid.toUtf8());
   // A lone surrogate that no file gave (a high one) cannot be a byte.
   EXPECT_EQ(ToFileText(QString(QChar(char16_t(0xD800)))), QByteArray("\xEF\xBF\xBD"));
+}
+
+// Views show names as they are: Qt draws a lone surrogate as U+FFFD, so a raw
+// byte has a visible stand-in without any help from the views.
+TEST(TextCodecTest, ScreenDrawsARawByteAsTheReplacementCharacter) {
+  const auto drawn = [](const QString& text) {
+    QLabel label(text);
+    label.resize(200, 30);
+    QImage image(label.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    label.render(&image);
+    return image;
+  };
+  const QImage raw = drawn(FromFileText("Caf\xE9|"));
+  EXPECT_EQ(raw, drawn(u"Caf\uFFFD|"_qs));
+  EXPECT_NE(raw, drawn(u"Caf|"_qs));
 }
 
 TEST(TextCodecTest, NamesMatchIgnoringCaseButRawBytesExactly) {
