@@ -7,8 +7,6 @@ namespace {
 constexpr char16_t kRawByteBase = 0xDC00;  // + the byte, 0x80..0xFF
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsRawByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
-
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Length of the valid UTF-8 sequence at data[i] and its code point, or 0 when
@@ -73,7 +71,7 @@ QByteArray Encode(QStringView text, bool raw_bytes) {
                QChar::isLowSurrogate(text[i + 1].unicode())) {
       AppendUtf8(out, QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
       ++i;
-    } else if (IsRawByte(unit) && raw_bytes) {
+    } else if (IsRawByte(QChar(unit)) && raw_bytes) {
       out += static_cast<char>(unit - kRawByteBase);
     } else if (QChar::isSurrogate(unit)) {
       // Not a byte of ours, nor a pair: UTF-8 cannot hold it.
@@ -122,24 +120,16 @@ QByteArray ToFileText(QStringView text) { return Encode(text, true); }
 
 bool HasRawBytes(QStringView text) {
   for (const QChar ch : text) {
-    if (IsRawByte(ch.unicode())) return true;
+    if (IsRawByte(ch)) return true;
   }
   return false;
-}
-
-QByteArray RawBytesOf(QStringView text) {
-  QByteArray bytes;
-  for (const QChar ch : text) {
-    if (IsRawByte(ch.unicode())) bytes += static_cast<char>(ch.unicode() - kRawByteBase);
-  }
-  return bytes;
 }
 
 QString ShownText(const QString& text) {
   if (!HasRawBytes(text)) return text;
   QString shown = text;
   for (QChar& ch : shown) {
-    if (IsRawByte(ch.unicode())) ch = QChar(kReplacement);
+    if (IsRawByte(ch)) ch = QChar(kReplacement);
   }
   return shown;
 }

@@ -14,11 +14,9 @@ namespace ravell {
 QString FromFileText(QByteArrayView bytes);
 QByteArray ToFileText(QStringView text);
 
-// True when the text holds a byte kept by FromFileText as a surrogate.
+// A byte FromFileText kept as a surrogate, and whether a text holds one.
+inline bool IsRawByte(QChar ch) { return ch.unicode() >= 0xDC80 && ch.unicode() <= 0xDCFF; }
 bool HasRawBytes(QStringView text);
-
-// The raw bytes of the text in their order, nothing else.
-QByteArray RawBytesOf(QStringView text);
 
 // What the user sees and what leaves the system as UTF-8 (workbooks, HTML,
 // clipboard, JSON): each kept byte becomes U+FFFD. Only for output; the name

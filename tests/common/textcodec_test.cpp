@@ -78,7 +78,6 @@ TEST(TextCodecTest, EveryByteStringComesBackAndNoTwoShareAText) {
 TEST(TextCodecTest, ScreenAndUtf8OutputShowAReplacementForRawBytes) {
   const QString raw = FromFileText("Caf\xE9 \xC3\xA9");
   EXPECT_TRUE(HasRawBytes(raw));
-  EXPECT_EQ(RawBytesOf(raw), QByteArray("\xE9"));
   EXPECT_EQ(ShownText(raw), u"Caf\uFFFD \u00E9"_qs);
   EXPECT_EQ(ToUtf8Text(raw), QByteArray("Caf\xEF\xBF\xBD \xC3\xA9"));
 
@@ -117,6 +116,9 @@ TEST(TextCodecTest, NamesMatchIgnoringCaseButRawBytesExactly) {
       {"Caf\xE9", "Caf\xE8", false},
       {"Caf\xE9", "Caf\xEF\xBF\xBD", false},  // a real U+FFFD is another name
       {"\xE9x", "x\xE9", false},
+      {"\xE9\xEF\xBF\xBD", "\xEF\xBF\xBD\xE9", false},
+      {"a\xE9Z\xE8y", "A\xE9z\xE8Y", true},  // only the text between raw bytes folds
+      {"a\xE9", "a\xE9x", false},
       {"Caf\xC3\xA9", "Cafe", false},
   };
   for (const auto& c : cases) {
