@@ -43,6 +43,8 @@ packages=(
   at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   # fuzzing (tools/fuzz.sh): clang with libFuzzer and the sanitizer run-times
   clang libclang-rt-14-dev
+  # decimal-comma locales for the tests that show numbers ignore the locale
+  locales
 )
 
 install_missing_packages() {
@@ -64,6 +66,22 @@ install_missing_packages() {
 }
 
 install_missing_packages
+
+# The tests of numbers and files under a decimal-comma locale skip without
+# these; generated once, only when missing.
+generate_test_locales() {
+  local available name as_root=()
+  available=$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' || true)
+  if [[ $EUID -ne 0 ]]; then as_root=(sudo); fi
+  for name in de_DE fr_FR; do
+    if ! grep -qxF "${name,,}.utf8" <<<"$available"; then
+      echo "Generating the locale $name.UTF-8"
+      "${as_root[@]}" localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+  done
+}
+
+generate_test_locales
 
 if ((sanitize)); then
   build_dir=build-asan

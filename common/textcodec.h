@@ -1,13 +1,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace ravell {
 
-// Files hold 8-bit text in the system code page: bytes on disk, the locale's
-// codec on screen, so a name survives every write and read byte for byte.
-inline QString FromFileText(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
-inline QByteArray ToFileText(const QString& text) { return text.toLocal8Bit(); }
+// A name is its bytes. Files are decoded as UTF-8, and every byte that is not
+// part of a valid UTF-8 sequence becomes the lone low surrogate U+DC80..U+DCFF
+// (valid UTF-8 never yields one), so ToFileText gives back the very bytes and
+// two different byte strings never decode to the same text.
+QString FromFileText(QByteArrayView bytes);
+QByteArray ToFileText(QStringView text);
+
+// A byte FromFileText kept as a surrogate, and whether a text holds one.
+inline bool IsRawByte(QChar ch) { return ch.unicode() >= 0xDC80 && ch.unicode() <= 0xDCFF; }
+bool HasRawBytes(QStringView text);
+
+// What the user sees and what leaves the system as UTF-8 (workbooks, HTML,
+// clipboard, JSON): each kept byte becomes U+FFFD. Only for output; the name
+// itself keeps its bytes.
+QString ShownText(const QString& text);
+QByteArray ToUtf8Text(QStringView text);
 
 }  // namespace ravell

@@ -9,6 +9,7 @@
 #include "logpage.h"
 #include "recordgrid.h"
 #include "reporterviews.h"
+#include "textcodec.h"
 #include "totalspage.h"
 
 namespace ravell {
@@ -19,7 +20,7 @@ const RecordGridModel* GridModel(const QTableView* grid) {
   return qobject_cast<const RecordGridModel*>(grid->model());
 }
 
-void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(ShownText(text)); }
 
 }  // namespace
 

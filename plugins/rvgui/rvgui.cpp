@@ -13,6 +13,7 @@
 #include "optionsmodel.h"
 #include "rvgui_api.h"
 #include "splashscreen.h"
+#include "textcodec.h"
 
 #define RVGUI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -30,7 +31,7 @@ QWidget* OwnerOf(void* app_window) {
   return owner && owner->isVisible() ? owner->window() : nullptr;
 }
 
-QString FromCText(const char* text) { return text ? QString::fromLocal8Bit(text) : QString(); }
+QString FromCText(const char* text) { return text ? ravell::FromFileText(text) : QString(); }
 
 }  // namespace
 

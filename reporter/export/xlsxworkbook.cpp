@@ -16,6 +16,7 @@
 
 #include "atomicfile.h"
 #include "error.h"
+#include "textcodec.h"
 
 namespace ravell {
 
@@ -167,7 +168,7 @@ std::string CellText(const QString& text) {
       safe += ch;
     }
   }
-  return safe.toStdString();
+  return ToUtf8Text(safe).toStdString();
 }
 
 constexpr char kBlankContentTypes[] =

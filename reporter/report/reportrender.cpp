@@ -224,7 +224,7 @@ void SaveReport(const ReportDocument& document, const QString& path, const QStri
   if (suffix == QLatin1String("pdf")) {
     bytes = ReportToPdf(document, title);
   } else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
-    bytes = ReportToHtml(document, title).toUtf8();
+    bytes = ToUtf8Text(ReportToHtml(document, title));
   } else {
     bytes = ToFileText(ReportToText(document));
   }

@@ -14,8 +14,9 @@ namespace {
 TEST(IniFile, ReadsLikeProfileRoutines) {
   QTemporaryDir folder;
   const QString path = folder.path() + "/ravell.ini";
-  WriteFileAtomic(path, "; comment\n[storage]\n  TARGET = Notes \n[Notes]\nServer=\"Local\"\r\n"
-                        "Empty=\n");
+  WriteFileAtomic(path,
+                  "; comment\n[storage]\n  TARGET = Notes \n[Notes]\nServer=\"Local\"\r\n"
+                  "Empty=\n");
   IniFile ini(path);
   EXPECT_EQ(ini.Read("Storage", "Target"), "Notes");
   EXPECT_EQ(ini.Read("Notes", "Server"), "Local");

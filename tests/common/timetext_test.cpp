@@ -19,13 +19,13 @@ TEST(FormatTime, RoundsWrapsAndDropsMilliseconds) {
   } cases[] = {
       {0, "0:00:00"},
       {1.0 / 24, "1:00:00"},
-      {1 + 1.0 / 24, "1:00:00"},                    // 25 hours wrap
-      {-30.0 / 1440, "0:30:00"},                    // magnitude of a negative duration
-      {59999 / kMsPerDay, "0:00:59"},               // milliseconds dropped, not rounded
-      {10.5 / 24, "10:30:00"},                      // two-digit hour
+      {1 + 1.0 / 24, "1:00:00"},       // 25 hours wrap
+      {-30.0 / 1440, "0:30:00"},       // magnitude of a negative duration
+      {59999 / kMsPerDay, "0:00:59"},  // milliseconds dropped, not rounded
+      {10.5 / 24, "10:30:00"},         // two-digit hour
       {(86399999.0) / kMsPerDay, "23:59:59"},
-      {(1000 - 0.5) / kMsPerDay, "0:00:01"},        // 999.5 ms rounds to 1000
-      {(2500.5 - 1) / kMsPerDay, "0:00:02"},        // 2499.5 ms rounds to even 2500
+      {(1000 - 0.5) / kMsPerDay, "0:00:01"},  // 999.5 ms rounds to 1000
+      {(2500.5 - 1) / kMsPerDay, "0:00:02"},  // 2499.5 ms rounds to even 2500
       {1.0, "0:00:00"},
       {EncodeDate(QDate(2004, 3, 7)) + EncodeTime(9, 5, 0), "9:05:00"},
   };
@@ -44,10 +44,10 @@ TEST(ParseTime, AcceptsTimeTexts) {
     const char* text;
     int h, m, s, ms;
   } cases[] = {
-      {"0:10", 0, 10, 0, 0},     {"9:05:00", 9, 5, 0, 0},    {"23:59:59", 23, 59, 59, 0},
-      {" 1 : 02 : 03 ", 1, 2, 3, 0}, {"7", 7, 0, 0, 0},      {"1:00:00.250", 1, 0, 0, 250},
-      {"12:30 AM", 0, 30, 0, 0}, {"1:15 pm", 13, 15, 0, 0},  {"PM 12:00", 12, 0, 0, 0},
-      {"10:00:00", 10, 0, 0, 0}, {"09:05:07", 9, 5, 7, 0},
+      {"0:10", 0, 10, 0, 0},         {"9:05:00", 9, 5, 0, 0},   {"23:59:59", 23, 59, 59, 0},
+      {" 1 : 02 : 03 ", 1, 2, 3, 0}, {"7", 7, 0, 0, 0},         {"1:00:00.250", 1, 0, 0, 250},
+      {"12:30 AM", 0, 30, 0, 0},     {"1:15 pm", 13, 15, 0, 0}, {"PM 12:00", 12, 0, 0, 0},
+      {"10:00:00", 10, 0, 0, 0},     {"09:05:07", 9, 5, 7, 0},
   };
   for (const Case& c : cases) {
     const qint64 expected = ToMilliseconds(EncodeTime(c.h, c.m, c.s, c.ms));
@@ -58,9 +58,9 @@ TEST(ParseTime, AcceptsTimeTexts) {
 }
 
 TEST(ParseTime, RejectsOtherTextsNamingThem) {
-  for (const char* text : {"24:00:00", "9:60:00", "9:00:60", "word", "", "1:2:3:4", "13:00 PM",
-                           "0:00 AM", "1:00x", "-1:00", "1:00:00.1000", "99999999999:00",
-                           "1:05:0a", "24:00:00x"}) {
+  for (const char* text :
+       {"24:00:00", "9:60:00", "9:00:60", "word", "", "1:2:3:4", "13:00 PM", "0:00 AM", "1:00x",
+        "-1:00", "1:00:00.1000", "99999999999:00", "1:05:0a", "24:00:00x"}) {
     try {
       ParseTime(QLatin1String(text));
       ADD_FAILURE() << "accepted " << text;

@@ -130,9 +130,9 @@ def table_rows(table):
 class Program:
     """One real program started in its folder with accessibility on."""
 
-    def __init__(self, folder, executable, app_name):
+    def __init__(self, folder, executable, app_name, env=None):
         self.folder = folder
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(env or {}))
         env.pop("QT_QPA_PLATFORM", None)
         self.process = subprocess.Popen([os.path.join(folder, executable)], cwd=folder, env=env)
         self.app = wait_for("application " + app_name, lambda: self._started(app_name))

@@ -4,6 +4,7 @@ and session bus."""
 
 import datetime
 import faulthandler
+import locale
 import os
 import re
 import shutil
@@ -142,6 +143,46 @@ def tracker_terminated(folder, step):
     step("the running interval was saved: %s" % last["TimeDelta"])
 
 
+def tracker_decimal_comma(folder, step):
+    """Started under a locale that writes 12,5: rates still read with a point."""
+    today = datetime.date.today()
+    with open(os.path.join(folder, "projects.lst"), "ab") as f:
+        f.write(b"Delta=12.5\r\n")
+    # An hour of Delta recorded by a run that read no rate.
+    with open(day_log(folder, today), "ab") as f:
+        f.write(("<TaskInstance><Prolog></Prolog><Year>%d</Year><Month>%d</Month><Day>%d</Day>"
+                 "<TimeStart>0:00:00</TimeStart><TimeEnd>1:00:00</TimeEnd><TimeDelta>1:00:00</TimeDelta>"
+                 "\t<Name>Hour</Name>\t<Project>Delta</Project>\t<TaskId>%04d%02d%02d000099</TaskId>"
+                 "\t<Rate>0</Rate></TaskInstance>\r\n"
+                 % (today.year, today.month, today.day, today.year, today.month, today.day)).encode())
+    german = {"LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8"}
+    try:
+        locale.setlocale(locale.LC_NUMERIC, "de_DE.UTF-8")
+        locale.setlocale(locale.LC_NUMERIC, "C")
+    except locale.Error:
+        step("de_DE.UTF-8 is not installed (setup.sh generates it): this step proves little")
+    tracker = d.Program(folder, "ravell", "Ravell", env=german)
+    try:
+        main = d.wait_for("main window", lambda: tracker.app[0])
+        task_list = d.need(main, "tree", "Task list")
+        hour = d.wait_for("the Hour item", lambda: [
+            r for r in d.table_rows(task_list) if r[:2] == ["Hour", "Delta"]])
+        assert "12.5" in hour[0] and "12.50" in hour[0], hour
+        step("under de_DE the task list shows Hour at rate 12.5 earning 12.50")
+        new_task(tracker, main, "Delta", "Comma")
+        d.click(d.need(main, "push button", "Stop task"))
+        d.click(d.need(main, "push button", "Shut down"))
+        status = tracker.wait_exit()
+        assert status == 0, status
+    finally:
+        tracker.kill()
+    with open(day_log(folder, today), "rb") as f:
+        text = f.read().decode("utf-8", "replace")
+    delta = [r for r in RECORD.findall(text) if "<Project>Delta</Project>" in r]
+    assert len(delta) == 2 and all("<Rate>1250</Rate>" in r for r in delta), delta
+    step("the day log holds both Delta records at <Rate>1250</Rate>")
+
+
 PAST_DAY_RECORDS = [
     # start, end, delta, task, project, id
     ("9:00:00", "10:30:00", "1:30:00", "Draft", "Gamma", "01"),
@@ -269,6 +310,7 @@ def main():
     try:
         tracker_day(folder, step)
         tracker_terminated(folder, step)
+        tracker_decimal_comma(folder, step)
         reporter_edit_and_export(folder, step)
     finally:
         if os.environ.get("RAVELL_E2E_KEEP"):

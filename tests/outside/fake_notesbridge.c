@@ -3,6 +3,8 @@
    reports a failure, with the status in RAVELL_FAKE_STATUS or 1 (text
    exports still hand out their block). Built with
    OMIT_SOME_EXPORTS it lacks Init, GetRateList and Terminate. */
+#define _GNU_SOURCE
+#include <locale.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,10 +17,16 @@ static void Log(const char* format, ...) {
   if (!path) return;
   FILE* file = fopen(path, "a");
   if (!file) return;
+  /* The log is compared byte for byte: numbers with "." whatever the
+     locale the test runs under. */
+  locale_t c_locale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+  locale_t previous = uselocale(c_locale);
   va_list args;
   va_start(args, format);
   vfprintf(file, format, args);
   va_end(args);
+  uselocale(previous);
+  freelocale(c_locale);
   fputc('\n', file);
   fclose(file);
 }

@@ -20,6 +20,7 @@
 #include "error.h"
 #include "exportrun.h"
 #include "logtables.h"
+#include "textcodec.h"
 #include "textexport.h"
 #include "xlsxworkbook.h"
 
@@ -372,6 +373,15 @@ TEST_F(XlsxExportTest, BlankWorkbookHoldsTheBlockWithTypedCells) {
   EXPECT_EQ(book.Value("F5"), "s:Mail");
   EXPECT_EQ(book.Value("B6"), "none");
   EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(XlsxExportTest, ARawByteOfANameIsAReplacementInTheWorkbookAndItselfInTheTextFile) {
+  ravell::testing::AppendLogRecord(tables.log_records, kDay, "12:00:00", "12:30:00", "0:30:00",
+                                   "Beta", FromFileText("Caf\xE9"), 0);
+  const Workbook book(Run(SheetOptions()));
+  EXPECT_EQ(book.Value("F6"), "s:Caf\xEF\xBF\xBD");  // XML must be UTF-8
+  EXPECT_THAT(ComposeTextExport(tables.log_records, LogColumns(), false, "\t").toStdString(),
+              ::testing::HasSubstr("\tCaf\xE9\tBeta\t"));
 }
 
 TEST_F(XlsxExportTest, EmptyTitleRowAndHiddenColumnsWriteEmptyCells) {

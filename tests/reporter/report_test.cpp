@@ -12,6 +12,7 @@
 #include "reportengine.h"
 #include "reportgenerator.h"
 #include "reportrender.h"
+#include "textcodec.h"
 
 #include "../support/logrecord.h"
 
@@ -324,6 +325,19 @@ TEST(ReportFontTest, ClassicNamesPrintWithMetricCompatibleFonts) {
   arial.bold = true;
   EXPECT_EQ(QFontInfo(ResolveFont(arial)).family(), "Liberation Sans");
   EXPECT_TRUE(QFontInfo(ResolveFont(arial)).bold());
+}
+
+TEST_F(ReportTest, ARawByteOfANameIsAReplacementInHtmlAndItselfInText) {
+  Load({{{2004, 5, 12}, FromFileText("Caf\xE9"), "A"}});
+  Apply();
+  const ReportDocument document = Generate();
+  QTemporaryDir dir;
+  SaveReport(document, dir.filePath("r.html"), "Ravell Report");
+  SaveReport(document, dir.filePath("r.txt"), "Ravell Report");
+  QFile html(dir.filePath("r.html")), text(dir.filePath("r.txt"));
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly) && text.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(html.readAll().contains("Caf\xEF\xBF\xBD"));  // HTML must be UTF-8
+  EXPECT_TRUE(text.readAll().contains("Caf\xE9"));
 }
 
 TEST_F(ReportTest, RenderersEscapeAndSave) {

@@ -32,6 +32,7 @@
 #include "planning.h"
 #include "planningdialogs.h"
 #include "taskdialog.h"
+#include "textcodec.h"
 #include "todotree.h"
 #include "todotreeview.h"
 
@@ -855,7 +856,7 @@ void MainWindow::CopyLogRow(LogCopyPart part) {
   const int row = CurrentLogRow();
   QString text;
   if (!log.IsEmpty() && row >= 0 && row < log.RowCount()) text = LogRowCopyText(log.Row(row), part);
-  QGuiApplication::clipboard()->setText(text);
+  QGuiApplication::clipboard()->setText(ShownText(text));
 }
 
 void MainWindow::Record1Click() { CopyLogRow(LogCopyPart::kEntireRow); }
@@ -871,7 +872,7 @@ void MainWindow::Copy3Click(int column) {
   const int selected = SelectedItem();
   if (selected < 0 || selected >= tracker_.day_log().ItemCount()) return;
   QGuiApplication::clipboard()->setText(
-      TaskItemCopyText(tracker_.day_log().Item(selected), column));
+      ShownText(TaskItemCopyText(tracker_.day_log().Item(selected), column)));
 }
 
 void MainWindow::TotalListColumnClick(int column) { SortTaskList(tracker_.day_log(), column); }
