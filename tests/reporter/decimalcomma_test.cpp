@@ -56,9 +56,11 @@ TEST(DecimalCommaReporterTest, RatesEarningsAndTheWrittenDayIgnoreTheLocale) {
     const TotalsResult totals = ShowDayTotals(tables, kDay);
     EXPECT_NEAR(totals.rate, 43.76, 1e-9);
     // 1250.5 hundredths is written back rounded, halves to even.
-    EXPECT_EQ(ComposeReporterDayLog(log, kDay),
-              Record("9:00:00", "10:30:00", "1:30:00", "000001", "1250") +
-                  Record("11:00:00", "13:00:00", "2:00:00", "000002", "1250"));
+    QByteArray lines;
+    for (log.First(); !log.Eof(); log.Next())
+      lines += ComposeReporterLine(log, log.Current(), kDay);
+    EXPECT_EQ(lines, Record("9:00:00", "10:30:00", "1:30:00", "000001", "1250") +
+                         Record("11:00:00", "13:00:00", "2:00:00", "000002", "1250"));
   }
 }
 

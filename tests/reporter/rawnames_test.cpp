@@ -67,10 +67,12 @@ TEST(RawNamesReporterTest, ConsolidatedLoadedGroupedAndWrittenBackByteForByte) {
   EXPECT_TRUE(grouped.contains(kCafeE9 + '|' + kCafeE9));
   EXPECT_TRUE(grouped.contains(kCafeE9 + '|' + kCafeE8));
 
-  // The write-back of the day holds the same bytes, in the reporter's form.
+  // Each record written back holds the same bytes, in the reporter's form.
   QByteArray reporter_form = day_log;
   reporter_form.replace('\t', "");
-  EXPECT_EQ(ComposeReporterDayLog(log, kDay), reporter_form);
+  QByteArray lines;
+  for (log.First(); !log.Eof(); log.Next()) lines += ComposeReporterLine(log, log.Current(), kDay);
+  EXPECT_EQ(lines, reporter_form);
 }
 
 }  // namespace
