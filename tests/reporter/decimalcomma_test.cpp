@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include "../support/daylogline.h"
 
 #include "../support/decimalcomma.h"
 #include "../support/recordingmessages.h"
@@ -20,11 +21,8 @@ const QDate kDay(2024, 1, 2);
 
 QByteArray Record(const char* start, const char* end, const char* delta, const char* name,
                   const char* rate) {
-  return QByteArray(
-             "<TaskInstance><Prolog></Prolog><Year>2024</Year><Month>1</Month><Day>2</Day>") +
-         "<TimeStart>" + start + "</TimeStart><TimeEnd>" + end + "</TimeEnd><TimeDelta>" + delta +
-         "</TimeDelta><Name>" + name + "</Name><Project>Design</Project><TaskId>20240102" + name +
-         "</TaskId><Rate>" + rate + "</Rate></TaskInstance>\r\n";
+  return testing::DayLogLine(kDay, start, end, delta, name, "Design", QByteArray("20240102") + name,
+                             rate, false);
 }
 
 TEST(DecimalCommaReporterTest, RatesEarningsAndTheWrittenDayIgnoreTheLocale) {

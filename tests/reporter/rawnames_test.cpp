@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include "../support/daylogline.h"
 
 #include "../support/rawnames.h"
 #include "../support/recordingmessages.h"
@@ -23,11 +24,7 @@ const QDate kDay(2024, 1, 2);
 
 QByteArray Record(const char* start, const char* end, const char* delta, const QByteArray& name,
                   const QByteArray& project, const char* id, const char* rate) {
-  return QByteArray(
-             "<TaskInstance><Prolog></Prolog><Year>2024</Year><Month>1</Month><Day>2</Day>") +
-         "<TimeStart>" + start + "</TimeStart><TimeEnd>" + end + "</TimeEnd><TimeDelta>" + delta +
-         "</TimeDelta>\t<Name>" + name + "</Name>\t<Project>" + project + "</Project>\t<TaskId>" +
-         id + "</TaskId>\t<Rate>" + rate + "</Rate></TaskInstance>\r\n";
+  return DayLogLine(kDay, start, end, delta, name, project, id, rate);
 }
 
 TEST(RawNamesReporterTest, ConsolidatedLoadedGroupedAndWrittenBackByteForByte) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include "../support/daylogline.h"
 
 #include "../support/decimalcomma.h"
 #include "../support/fakes.h"
@@ -24,11 +25,7 @@ const QDate kDay(2004, 3, 7);
 
 QByteArray Record(const char* start, const char* end, const char* delta, const char* name,
                   const char* project, const char* id, const char* rate) {
-  return QByteArray(
-             "<TaskInstance><Prolog></Prolog><Year>2004</Year><Month>3</Month><Day>7</Day>") +
-         "<TimeStart>" + start + "</TimeStart><TimeEnd>" + end + "</TimeEnd><TimeDelta>" + delta +
-         "</TimeDelta>\t<Name>" + name + "</Name>\t<Project>" + project + "</Project>\t<TaskId>" +
-         id + "</TaskId>\t<Rate>" + rate + "</Rate></TaskInstance>\r\n";
+  return testing::DayLogLine(kDay, start, end, delta, name, project, id, rate);
 }
 
 TEST(DecimalCommaTrackerTest, RatesEarningsAndTheDayLogIgnoreTheLocale) {

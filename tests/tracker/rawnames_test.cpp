@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "../support/daylogline.h"
 
 #include "../support/fakes.h"
 #include "../support/rawnames.h"
@@ -23,11 +24,7 @@ const QDate kDay(2004, 3, 7);
 
 QByteArray Record(const char* start, const char* end, const char* delta, const QByteArray& name,
                   const QByteArray& project, const char* id, const char* rate) {
-  return QByteArray(
-             "<TaskInstance><Prolog></Prolog><Year>2004</Year><Month>3</Month><Day>7</Day>") +
-         "<TimeStart>" + start + "</TimeStart><TimeEnd>" + end + "</TimeEnd><TimeDelta>" + delta +
-         "</TimeDelta>\t<Name>" + name + "</Name>\t<Project>" + project + "</Project>\t<TaskId>" +
-         id + "</TaskId>\t<Rate>" + rate + "</Rate></TaskInstance>\r\n";
+  return DayLogLine(kDay, start, end, delta, name, project, id, rate);
 }
 
 QList<QByteArray> Lines(const QByteArray& bytes) {
