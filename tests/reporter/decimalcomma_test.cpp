@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include "../support/daylogline.h"
 
+#include "../support/daylogline.h"
 #include "../support/decimalcomma.h"
 #include "../support/recordingmessages.h"
 #include "atomicfile.h"

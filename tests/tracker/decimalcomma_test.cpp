@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include "../support/daylogline.h"
 
+#include "../support/daylogline.h"
 #include "../support/decimalcomma.h"
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"

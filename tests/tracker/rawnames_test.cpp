@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include "../support/daylogline.h"
 
+#include "../support/daylogline.h"
 #include "../support/fakes.h"
 #include "../support/rawnames.h"
 #include "atomicfile.h"
