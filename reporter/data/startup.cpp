@@ -43,7 +43,9 @@ bool ReporterStartup::Run() {
 
   if (progress_) progress_->SetStep(QString::fromLatin1(kIndexingStep));
   tables_.log_records.BuildOrders();
-  // After the progress steps: the notes must not hide behind the progress.
+  // After the progress steps, and without the progress window in front of
+  // them: its work is done.
+  if (progress_ && (!unreadable_text_.isEmpty() || !repeated_text_.isEmpty())) progress_->Hide();
   if (!unreadable_text_.isEmpty()) {
     messages_.Show(unreadable_text_, QString(), MsgIcon::kWarning);
   }
