@@ -192,6 +192,27 @@ TEST_P(NotesTargetTest, RecordedDayComesBackFromTheDatabaseAfterARestart) {
   EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join("\n").toStdString();
 }
 
+TEST_P(NotesTargetTest, ARestartNeverShortensANameTheDayLogKeepsWhole) {
+  if (!Combine()) GTEST_SKIP() << "only Combine keeps a day log";
+  // Typed before the target was Combine, or by a path that knows no limit.
+  const QString task = QString(150, u'n') + QString::fromUtf8("\xc3\xa9nd");
+  Start();
+  tracker_->session().NewTask("Acme", task);
+  clock_.Set(kDay, QTime(10, 0));
+  tracker_->session().StopButtonClick();
+  const QStringList rows = Rows();
+  tracker_->Shutdown();
+
+  clock_.Set(kDay, QTime(11, 0));
+  Start();
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_TRUE(Rows().value(0).contains(task));
+  clock_.Set(kDay, QTime(11, 30));
+  tracker_->session().NewTask("Acme", "Mail");
+  tracker_->session().StopButtonClick();  // a save rewrites the day log
+  EXPECT_EQ(FileRecords().value(0).section('|', 2, 2), task);
+}
+
 TEST_P(NotesTargetTest, ShutdownEndsTheSession) {
   Start();
   // A second handle on the same library sees the session the tracker had.

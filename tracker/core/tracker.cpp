@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include "atomicfile.h"
 #include "daylogfile.h"
+#include "daylogrecord.h"
 #include "password.h"
 #include "plans.h"
 #include "textcodec.h"
@@ -13,8 +15,7 @@
 
 namespace ravell {
 
-Tracker::Tracker(TrackerEnvironment env)
-    : env_(std::move(env)), settings_(env_.program_folder) {
+Tracker::Tracker(TrackerEnvironment env) : env_(std::move(env)), settings_(env_.program_folder) {
   session_.SetToDo(&planning_);
 }
 
@@ -100,16 +101,37 @@ void Tracker::FillDay() {
   try {
     if (UsesNotes(storage_target_) && notes_) {
       day_log_.total_rate_sum = 0;
-      for (const NotesRecord& record : notes_->GetDayRecords(DateText(*env_.clock, QStringLiteral(".")))) {
-        day_log_.InsertSavedTask(record.project, record.task, record.time_end, record.time_start,
-                                 record.task_id);
+      // The Notes link keeps names in fixed fields; with Combine the day log
+      // holds them whole, and the next save must not write them cut.
+      QHash<QString, DayLogRecord> whole;
+      if (storage_target_ == StorageTarget::kCombine) {
+        const QString path = DayLogFilePath();
+        if (QFileInfo::exists(path)) {
+          for (const DayLogRecord& r : ReadDayLogRecords(ReadWholeFile(path)).records) {
+            whole.insert(FromFileText(r.task_id), r);
+          }
+        }
+      }
+      const auto longer = [](const QString& cut, const QByteArray& kept) {
+        const QByteArray bytes = ToFileText(cut);
+        return kept.size() > bytes.size() && kept.startsWith(bytes) ? FromFileText(kept) : cut;
+      };
+      for (const NotesRecord& record :
+           notes_->GetDayRecords(DateText(*env_.clock, QStringLiteral(".")))) {
+        QString task = record.task, project = record.project;
+        if (const auto found = whole.constFind(record.task_id); found != whole.constEnd()) {
+          task = longer(task, found->name);
+          project = longer(project, found->project);
+        }
+        day_log_.InsertSavedTask(project, task, record.time_end, record.time_start, record.task_id);
       }
     } else if (storage_target_ == StorageTarget::kLog) {
       const QString path = DayLogFilePath();
       const DayLogLoad load = FillDayLog(path, day_log_, env_.clock->TodayDate());
       if (!load.problems.isEmpty()) {
-        QString text = QStringLiteral("Some records of the day log file %1 could not be read and were "
-                                      "left out:\n%2")
+        QString text = QStringLiteral(
+                           "Some records of the day log file %1 could not be read and were "
+                           "left out:\n%2")
                            .arg(path, load.problems.join(QLatin1Char('\n')));
         if (!load.backup_path.isEmpty()) {
           text += QStringLiteral("\nThe original file is kept as %1.").arg(load.backup_path);
@@ -200,7 +222,8 @@ void Tracker::OpenNotesSession(void* app_window) {
   QString server = settings_.NotesServer();
   if (server == QLatin1String("Local")) server.clear();
   notes_database_ = settings_.NotesDataBase();
-  if (notes_database_.isEmpty()) notes_database_ = env_.program_folder + QStringLiteral("/rvlog.nsf");
+  if (notes_database_.isEmpty())
+    notes_database_ = env_.program_folder + QStringLiteral("/rvlog.nsf");
   const QString password = UnscramblePassword(settings_.NotesPassword());
 
   try {
@@ -213,7 +236,8 @@ void Tracker::OpenNotesSession(void* app_window) {
     }
     const int result = notes_->Init(app_window, server, notes_database_, password);
     if (result == -1) {
-      NotesFailed(QStringLiteral("Error in Notes session initialization.\nRavell will be terminated."));
+      NotesFailed(
+          QStringLiteral("Error in Notes session initialization.\nRavell will be terminated."));
       return;
     }
     notes_open_ = true;
