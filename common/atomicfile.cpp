@@ -33,7 +33,12 @@ QByteArray ReadWholeFile(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
   }
-  return file.readAll();
+  QByteArray bytes = file.readAll();
+  // Part of a file taken for the whole would be written back as the whole.
+  if (file.error() != QFileDevice::NoError) {
+    throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+  }
+  return bytes;
 }
 
 }  // namespace ravell

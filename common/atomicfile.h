@@ -10,7 +10,7 @@ namespace ravell {
 // Throws FileError with a message naming the file.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 
-// Reads the whole file; throws FileError when it cannot be opened.
+// Reads the whole file; throws FileError when it cannot be opened or read.
 QByteArray ReadWholeFile(const QString& path);
 
 }  // namespace ravell

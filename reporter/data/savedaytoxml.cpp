@@ -50,17 +50,10 @@ std::optional<QByteArray> OldRateText(const QByteArray& unit) {
 QByteArray ReadIfThere(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return QByteArray();
-  QFile file(path);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-    throw FileError(
-        QStringLiteral("Cannot open file \"%1\". %2")
-            .arg(path, info.isFile() ? file.errorString() : QStringLiteral("It is not a file.")));
+  if (!info.isFile()) {
+    throw FileError(QStringLiteral("Cannot open file \"%1\". It is not a file.").arg(path));
   }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-  }
-  return bytes;
+  return ReadWholeFile(path);
 }
 
 }  // namespace
