@@ -79,6 +79,15 @@ bool ValueIsSound(QByteArrayView value) {
   return value.indexOf(kRecordStart) < 0 || (value.indexOf('\r') < 0 && value.indexOf('\n') < 0);
 }
 
+// What may stand between elements: the tracker's TABs, and the line breaks
+// of a file laid out by hand.
+bool IsBlank(QByteArrayView gap) {
+  for (const char c : gap) {
+    if (c != '\t' && c != ' ' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
 int IntValue(QByteArrayView value) {
   bool ok = false;
   const qint64 number = value.trimmed().toLongLong(&ok);
@@ -112,6 +121,7 @@ bool DayLogRecordReader::Next(DayLogRecordView* record) {
       if (tag == kRecordTag || tag == kRecordEndTag) break;
     }
     if (!found) continue;  // absent: the next element may still be there
+    if (!IsBlank(data_.sliced(pos, open - pos))) record->stray = true;
     const qsizetype value_at = close + 1;
     const qsizetype closing = FindClosingTag(data_, value_at, name);
     const QByteArrayView value =
@@ -137,6 +147,7 @@ bool DayLogRecordReader::Next(DayLogRecordView* record) {
   for (qsizetype from = pos; FindTag(data_, from, &open, &close); from = close + 1) {
     const QByteArrayView tag = data_.sliced(open + 1, close - open - 1);
     if (tag == kRecordEndTag) {
+      if (!IsBlank(data_.sliced(pos, open - pos))) record->stray = true;
       record->end = close + 1;
       break;
     }
@@ -162,6 +173,7 @@ DayLogContents ReadDayLogRecords(const QByteArray& data) {
       ++contents.dropped;
       continue;
     }
+    if (view.stray) ++contents.stray;
     DayLogRecord record;
     record.time_start = view.value[kElementTimeStart].toByteArray();
     record.time_end = view.value[kElementTimeEnd].toByteArray();

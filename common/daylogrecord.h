@@ -51,6 +51,9 @@ struct DayLogRecordView {
   qsizetype begin = 0;   // offset of its "<TaskInstance>"
   qsizetype end = 0;     // just past its "</TaskInstance>", or where the next record starts
   bool damaged = false;  // a value without its closing tag
+  // Text between the elements: a name that held its own closing tag, or a
+  // hand edit. The record still reads; its line is not what was written.
+  bool stray = false;
   bool present[kDayLogElementCount] = {};
   QByteArrayView value[kDayLogElementCount];
 };
@@ -76,6 +79,7 @@ class DayLogRecordReader {
 struct DayLogContents {
   QList<DayLogRecord> records;
   int dropped = 0;  // records that lacked a field, such as one cut off by the end
+  int stray = 0;    // records read that had text between their fields
 };
 
 // Reads every complete record; one that lacks a field is counted as dropped.

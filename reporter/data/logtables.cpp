@@ -299,9 +299,11 @@ bool ReadRate(QByteArrayView text, double* value) {
 LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, ProgressMeter* meter,
                          const std::vector<qsizetype>* source_starts) {
   using namespace log_field;
-  static_assert(kProlog == kElementProlog && kYear == kElementYear && kDay == kElementDay &&
-                kTimeStart == kElementTimeStart && kName == kElementName &&
-                kTaskId == kElementTaskId && kRate == kElementRate);
+  // The loaded fields come in the order of the record's elements.
+  static_assert(kProlog == int{kElementProlog} && kYear == int{kElementYear} &&
+                kDay == int{kElementDay} && kTimeStart == int{kElementTimeStart} &&
+                kName == int{kElementName} && kTaskId == int{kElementTaskId} &&
+                kRate == int{kElementRate});
 
   LoadStats stats;
   log_records.DisableControls();

@@ -106,6 +106,21 @@ TEST_F(DayLogFileTest, NamesHoldingOtherTagsSurviveASaveAndALoad) {
   EXPECT_EQ(ComposeDayLog(loaded, projects_, kDay), bytes);
 }
 
+TEST_F(DayLogFileTest, ANameThatHeldItsClosingTagLoadsAndKeepsTheOriginal) {
+  // Written raw by a version that did not refuse such a name.
+  log_.InsertSavedTask("Design", "x</Name>y", At(10, 0), At(9, 0), "1");
+  log_.InsertSavedTask("Design", "Next", At(12, 0), At(11, 0), "2");
+  const QByteArray bytes = Compose();
+  const QString path = Write(bytes);
+  DayLog loaded(projects_);
+  const DayLogLoad result = FillDayLog(path, loaded, kDay);
+  EXPECT_EQ(Rows(loaded), (QStringList{"9:00:00-10:00:00 (1:00:00)|x|Design|1",
+                                       "11:00:00-12:00:00 (1:00:00)|Next|Design|2"}));
+  EXPECT_EQ(result.problems,
+            QStringList{"a record holds text outside its fields; the rest of it was read"});
+  EXPECT_EQ(ReadWholeFile(path + ".bak"), bytes);
+}
+
 TEST(DayLogRecords, ValueWithoutItsClosingTagSpoilsOnlyItsOwnRecord) {
   const QByteArray good =
       "<TaskInstance><TimeStart>12:00:00</TimeStart><TimeEnd>13:00:00</TimeEnd>"

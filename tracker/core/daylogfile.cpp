@@ -50,6 +50,11 @@ DayLogLoad LoadDayLog(const QByteArray& data, DayLog& log, const QDate& day) {
   for (int i = 0; i < contents.dropped; ++i) {
     result.problems << QStringLiteral("a record is incomplete");
   }
+  // Loaded, but the next save could not write such a record as it stands.
+  for (int i = 0; i < contents.stray; ++i) {
+    result.problems << QStringLiteral(
+        "a record holds text outside its fields; the rest of it was read");
+  }
   for (const DayLogRecord& record : contents.records) {
     try {
       const DateTime start = date + ParseTime(FromFileText(record.time_start));

@@ -129,10 +129,9 @@ void Tracker::FillDay() {
       const QString path = DayLogFilePath();
       const DayLogLoad load = FillDayLog(path, day_log_, env_.clock->TodayDate());
       if (!load.problems.isEmpty()) {
-        QString text = QStringLiteral(
-                           "Some records of the day log file %1 could not be read and were "
-                           "left out:\n%2")
-                           .arg(path, load.problems.join(QLatin1Char('\n')));
+        QString text =
+            QStringLiteral("Some records of the day log file %1 could not be read whole:\n%2")
+                .arg(path, load.problems.join(QLatin1Char('\n')));
         if (!load.backup_path.isEmpty()) {
           text += QStringLiteral("\nThe original file is kept as %1.").arg(load.backup_path);
         }
