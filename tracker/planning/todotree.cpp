@@ -177,16 +177,19 @@ QByteArray ToDoTree::Compose() const {
 QString ToDoTree::Load(const QByteArray& bytes) {
   roots_.clear();
   selected_ = nullptr;
+  // The tracker writes TABs and CR LF, so in its files a leading blank is the
+  // name's own, also on a project line of a file without tasks. Only a file
+  // made by hand, with LF line ends and no TAB indentation, takes blanks for
+  // levels.
+  const bool hand_made = !bytes.contains("\r\n");
   QByteArray data = bytes;
   data.replace("\r\n", "\n");
   data.replace('\r', '\n');
   QList<QByteArray> lines = data.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  // The tracker indents with TABs, so in its files a blank after them is the
-  // name's own; only a file indented by hand with blanks alone takes blanks
-  // for levels.
-  const bool tab_indented = std::any_of(
-      lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith('\t'); });
+  const bool tab_indented =
+      !hand_made || std::any_of(lines.begin(), lines.end(),
+                                [](const QByteArray& line) { return line.startsWith('\t'); });
   QString error;
   ToDoNode* last = nullptr;
   for (const QByteArray& line : lines) {
