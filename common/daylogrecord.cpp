@@ -53,12 +53,16 @@ const char* const kElementNames[kDayLogElementCount] = {"Prolog",    "Year",    
                                                         "TimeStart", "TimeEnd", "TimeDelta", "Name",
                                                         "Project",   "TaskId",  "Rate"};
 
-// The next tag at or after `from`: '<' at *open, '>' at *close.
+// The next tag at or after `from`: '<' at *open, '>' at *close. A tag holds
+// no '<': in "<<x <TaskInstance>" the tag is the record's start, which a
+// stray '<' before it must not hide.
 bool FindTag(QByteArrayView data, qsizetype from, qsizetype* open, qsizetype* close) {
   *open = data.indexOf('<', from);
   if (*open < 0) return false;
   *close = data.indexOf('>', *open + 1);
-  return *close >= 0;
+  if (*close < 0) return false;
+  *open = data.sliced(0, *close).lastIndexOf('<');
+  return true;
 }
 
 // Where "</name>" starts, or -1.
@@ -164,7 +168,12 @@ DayLogContents ReadDayLogRecords(const QByteArray& data) {
   DayLogContents contents;
   DayLogRecordReader reader(data);
   DayLogRecordView view;
+  qsizetype after_last = 0;
   while (reader.Next(&view)) {
+    if (!IsBlank(QByteArrayView(data).sliced(after_last, view.begin - after_last))) {
+      ++contents.outside;
+    }
+    after_last = view.end;
     const auto& p = view.present;
     const bool complete = !view.damaged && p[kElementTimeStart] && p[kElementTimeEnd] &&
                           p[kElementTimeDelta] && p[kElementName] && p[kElementProject] &&
@@ -190,6 +199,7 @@ DayLogContents ReadDayLogRecords(const QByteArray& data) {
     if (!ok) record.rate = 0;
     contents.records.append(record);
   }
+  if (!IsBlank(QByteArrayView(data).sliced(after_last))) ++contents.outside;
   return contents;
 }
 

@@ -167,6 +167,47 @@ TEST_F(DayLogFileTest, DamagedRecordsAreLeftOutAndTheOriginalKept) {
   EXPECT_EQ(ReadWholeFile(path + ".bak"), bytes);
 }
 
+TEST_F(DayLogFileTest, TextOutsideTheRecordsIsReportedAndTheOriginalKept) {
+  log_.InsertSavedTask("Design", "Good", At(10, 0), At(9, 0), "1");
+  const QByteArray good = Compose();
+  // An editor that saved the day as UTF-16 leaves no record a reader knows.
+  QByteArray utf16;
+  for (const char c : good) utf16 += QByteArray(1, c) + '\0';
+  struct Case {
+    QByteArray bytes;
+    int loaded;
+    QString problem;
+  };
+  const Case cases[] = {
+      {utf16, 0, "the file holds no record that could be read"},
+      {"Notes of the day\r\n" + good, 1, "the file holds text outside its records"},
+      {good + "half a line", 1, "the file holds text outside its records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem.toStdString());
+    const QString path = Write(c.bytes);
+    DayLog loaded(projects_);
+    const DayLogLoad result = FillDayLog(path, loaded, kDay);
+    EXPECT_EQ(result.loaded, c.loaded);
+    EXPECT_EQ(result.problems, QStringList{c.problem});
+    EXPECT_EQ(ReadWholeFile(result.backup_path), c.bytes);
+  }
+  // Blank lines between records are no loss.
+  DayLog loaded(projects_);
+  EXPECT_TRUE(FillDayLog(Write("\r\n" + good + "\r\n \t\r\n"), loaded, kDay).problems.isEmpty());
+}
+
+TEST(DayLogRecords, AStrayLessThanNeverHidesTheNextRecord) {
+  const QByteArray record =
+      "<TaskInstance><TimeStart>12:00:00</TimeStart><TimeEnd>13:00:00</TimeEnd>"
+      "<TimeDelta>1:00:00</TimeDelta><Name>C</Name><Project>P</Project><TaskId>3</TaskId>"
+      "</TaskInstance>\r\n";
+  const DayLogContents contents = ReadDayLogRecords("<TaskInstance><Prolog<<P/Pr\r\n" + record);
+  ASSERT_EQ(contents.records.size(), 1);
+  EXPECT_EQ(contents.records[0].task_id, "3");
+  EXPECT_EQ(contents.dropped, 1);
+}
+
 TEST(DayLogRecords, IncompleteRecordNeverBorrowsFromItsNeighbours) {
   const QByteArray data =
       "<TaskInstance><TimeStart>9:00:00</TimeStart><TimeEnd>10:00:00</TimeEnd>"
