@@ -7,16 +7,24 @@
 namespace ravell {
 
 // One reading of the clock: the local wall time that is shown and written,
-// and the real time (milliseconds since 1970 UTC) that durations are measured
-// on, so a change of the local clock for daylight saving neither adds nor
-// drops an hour.
+// the same moment as milliseconds since 1970 UTC, and the time the machine
+// has run (including sleep), which setting the clock does not move. A
+// duration between two readings is measured on the run time, so neither a
+// change of the local clock for daylight saving nor the clock set by hand or
+// by a time server adds or drops time.
 struct Moment {
+  static constexpr qint64 kNoRunTime = -1;
   DateTime local = 0;
   qint64 utc_ms = 0;
+  qint64 run_ms = kNoRunTime;  // unknown for a moment named by its wall time
 };
 
-// The real time between two readings.
+// The real time between two readings: their run time when both have one,
+// else the difference of their UTC times.
 inline DateTime Elapsed(const Moment& from, const Moment& to) {
+  if (from.run_ms != Moment::kNoRunTime && to.run_ms != Moment::kNoRunTime) {
+    return FromMilliseconds(to.run_ms - from.run_ms);
+  }
   return FromMilliseconds(to.utc_ms - from.utc_ms);
 }
 
@@ -27,6 +35,13 @@ inline DateTime Elapsed(const Moment& from, const Moment& to) {
 qint64 UtcMsOfLocal(DateTime local);
 DateTime LocalOfUtcMs(qint64 utc_ms);
 inline Moment MomentOfLocal(DateTime local) { return {local, UtcMsOfLocal(local)}; }
+// A wall time shortly before or after the reading `now` (today's midnight,
+// say), with the run time it had: the clock is read every second, so no
+// setting of it lies between the two.
+Moment MomentNear(const Moment& now, DateTime local);
+// Whether the wall clock was set between two readings: their UTC times and
+// their run times disagree by more than the jitter of one reading.
+bool ClockWasSet(const Moment& from, const Moment& to);
 // The real time between two local wall times.
 inline DateTime LocalElapsed(DateTime from, DateTime to) {
   return FromMilliseconds(UtcMsOfLocal(to) - UtcMsOfLocal(from));
@@ -57,14 +72,25 @@ class SystemClock : public Clock {
 class ManualClock : public Clock {
  public:
   explicit ManualClock(DateTime now = 0) : utc_ms_(UtcMsOfLocal(now)) {}
-  Moment Read() const override { return {LocalOfUtcMs(utc_ms_), utc_ms_}; }
-  void Set(DateTime now) { utc_ms_ = UtcMsOfLocal(now); }
+  Moment Read() const override { return {LocalOfUtcMs(utc_ms_), utc_ms_, run_ms_}; }
+  // Real time passes until the wall time `now`.
+  void Set(DateTime now) {
+    const qint64 utc_ms = UtcMsOfLocal(now);
+    run_ms_ += utc_ms - utc_ms_;
+    utc_ms_ = utc_ms;
+  }
   void Set(const QDate& date, const QTime& time) { Set(EncodeDate(date) + EncodeTime(time)); }
   // Real time passes.
-  void Advance(DateTime delta) { utc_ms_ += ToMilliseconds(delta); }
+  void Advance(DateTime delta) {
+    utc_ms_ += ToMilliseconds(delta);
+    run_ms_ += ToMilliseconds(delta);
+  }
+  // The clock is set, by hand or by a time server: no time passes.
+  void SetWallClock(DateTime delta) { utc_ms_ += ToMilliseconds(delta); }
 
  private:
   qint64 utc_ms_;
+  qint64 run_ms_ = 1000;
 };
 
 }  // namespace ravell

@@ -80,6 +80,7 @@ struct DayLogContents {
   QList<DayLogRecord> records;
   int dropped = 0;  // records that lacked a field, such as one cut off by the end
   int stray = 0;    // records read that had text between their fields
+  int outside = 0;  // stretches of text outside every record, blanks aside
 };
 
 // Reads every complete record; one that lacks a field is counted as dropped.

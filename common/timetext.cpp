@@ -129,7 +129,14 @@ QString TimeFrameText(DateTime start, DateTime end) {
 }
 
 QString TimeFrameText(const Moment& start, const Moment& end) {
-  return TimeFrameText(start.local, end.local, Elapsed(start, end));
+  const DateTime elapsed = Elapsed(start, end);
+  // After the clock was set the wall times would tell another duration; the
+  // interval keeps its real length, so a reader of its two times agrees.
+  if (ClockWasSet(start, end)) {
+    return TimeFrameText(start.local, LocalOfUtcMs(start.utc_ms + ToMilliseconds(elapsed)),
+                         elapsed);
+  }
+  return TimeFrameText(start.local, end.local, elapsed);
 }
 
 QString OpenTimeFrameText(DateTime start) { return FormatTime(start); }

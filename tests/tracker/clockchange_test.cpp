@@ -70,6 +70,8 @@ TEST_F(ClockChangeTest, RunningTaskRecordsTheRealTimeAndKeepsItAfterARestart) {
       {kSpring, QTime(1, 30), 60, "1:30:00-3:30:00 (1:00:00)", "60.00"},
       // Autumn: the hour from 2:00 to 3:00 runs twice.
       {kAutumn, QTime(1, 30), 180, "1:30:00-3:30:00 (3:00:00)", "180.00"},
+      // Ending in the second showing of 2:40: the two times alone would say 1:10.
+      {kAutumn, QTime(1, 30), 130, "1:30:00-2:40:00 (2:10:00)", "130.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame.toStdString());
@@ -102,6 +104,54 @@ TEST_F(ClockChangeTest, RunningTaskRecordsTheRealTimeAndKeepsItAfterARestart) {
     tracker_.reset();
     QFile::remove(DayLogPath(folder_.path(), c.day));
   }
+}
+
+TEST_F(ClockChangeTest, SettingTheClockWhileATaskRunsNeitherAddsNorDropsTime) {
+  const QDate day(2024, 6, 3);
+  for (const DateTime jump : {-kOneHour, kOneHour}) {
+    SCOPED_TRACE(jump > 0 ? "forward" : "back");
+    clock_.Set(day, QTime(10, 0));
+    Start();
+    tracker_->session().NewTask("Acme", "Design");
+    clock_.Advance(3 * kOneSecond);
+    tracker_->Timer1Timer();
+    clock_.SetWallClock(jump);
+    // Saving goes on a minute after the last save, whatever the clock says.
+    for (int second = 4; second <= 63; ++second) {
+      clock_.Advance(kOneSecond);
+      tracker_->Timer1Timer();
+    }
+    EXPECT_EQ(Records(day), QStringList{"10:00:00-10:01:00 (0:01:00)"});
+    EXPECT_EQ(log().Item(0).time, "0:01:03");
+    const QString frame = "10:00:00-10:01:03 (0:01:03)";
+    tracker_->session().StopButtonClick();
+    EXPECT_EQ(log().Row(0).time_frame, frame);
+    EXPECT_EQ(Records(day), QStringList{frame});
+
+    Start();
+    EXPECT_EQ(log().Row(0).time_frame, frame);
+    EXPECT_EQ(log().status_time_text(), DayLog::TotalTimeText(63 * kOneSecond));
+    tracker_.reset();
+    QFile::remove(DayLogPath(folder_.path(), day));
+  }
+}
+
+TEST_F(ClockChangeTest, ARecordEndingBeforeItStartsKeepsItsOwnDuration) {
+  // Written by a run whose clock was set back, or closed at midnight.
+  const QDate day(2024, 6, 3);
+  const QByteArray records =
+      "<TaskInstance><TimeStart>10:00:00</TimeStart><TimeEnd>9:00:06</TimeEnd>"
+      "<TimeDelta>0:00:06</TimeDelta><Name>A</Name><Project>Acme</Project><TaskId>1</TaskId>"
+      "</TaskInstance>\r\n"
+      "<TaskInstance><TimeStart>23:00:00</TimeStart><TimeEnd>0:00:00</TimeEnd>"
+      "<TimeDelta>1:00:00</TimeDelta><Name>B</Name><Project>Acme</Project><TaskId>2</TaskId>"
+      "</TaskInstance>\r\n";
+  WriteFileAtomic(DayLogPath(folder_.path(), day), records);
+  clock_.Set(day, QTime(23, 30));
+  Start();
+  EXPECT_EQ(log().Row(0).time_frame, "10:00:00-9:00:06 (0:00:06)");
+  EXPECT_EQ(log().Row(1).time_frame, "23:00:00-0:00:00 (1:00:00)");
+  EXPECT_EQ(log().status_time_text(), DayLog::TotalTimeText(kOneHour + 6 * kOneSecond));
 }
 
 TEST_F(ClockChangeTest, TypedIntervalsCountTheRealTimeOfTheirDay) {

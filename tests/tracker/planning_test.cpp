@@ -234,9 +234,9 @@ TEST_F(PlanningTest, TreeFileWritesFourLinesAndReadsLevelsByTabOrBlank) {
 
   // Whatever the tracker writes reads back byte for byte.
   for (const QByteArray& file : {QByteArray("Lead\r\n\t tk\r\n\tMail \r\n Web\r\n\tSite\r\n"),
-                                QByteArray("  Two\r\n\t x\r\n"), QByteArray("\r\n\t\r\n"),
-                                // no task line: the blank is still the project's own
-                                QByteArray("Lead\r\n Web\r\n")}) {
+                                 QByteArray("  Two\r\n\t x\r\n"), QByteArray("\r\n\t\r\n"),
+                                 // no task line: the blank is still the project's own
+                                 QByteArray("Lead\r\n Web\r\n")}) {
     SCOPED_TRACE(file.constData());
     EXPECT_EQ(tree.Load(file), "");
     EXPECT_EQ(tree.Compose(), file);

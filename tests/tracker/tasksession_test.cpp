@@ -90,8 +90,8 @@ TEST_F(SessionTest, SwitchAfterTenMinutesSavesTheClosedRowAndTheOpenOneUpToTheSw
   EXPECT_EQ(log().status_time_text(), " Total time: 0:10:00");
   session().NewTask("Acme", "Mail");
   EXPECT_EQ(Rows(), QStringList({"9:00:00-9:10:00 (0:10:00)|Design|Acme", "9:10:00|Mail|Acme"}));
-  EXPECT_EQ(Records(), QStringList({"9:00:00-9:10:00 (0:10:00) Design",
-                                    "9:10:00-9:10:00 (0:00:00) Mail"}));
+  EXPECT_EQ(Records(),
+            QStringList({"9:00:00-9:10:00 (0:10:00) Design", "9:10:00-9:10:00 (0:00:00) Mail"}));
   EXPECT_EQ(ui_.focused_row, 1);
   EXPECT_EQ(log().Item(log().current_task).marker, TaskMarker::kRunning);
   EXPECT_EQ(log().Item(0).marker, TaskMarker::kNone);
@@ -116,15 +116,18 @@ TEST_F(SessionTest, PauseOutcomes) {
     QStringList records_after_resume;  // file right after the pause was resolved
     const char* design_time_at_11;
   } cases[] = {
-      {kSkipThisTime, "",
+      {kSkipThisTime,
+       "",
        {"10:00:00-10:30:00 (0:30:00)|Design|Acme", "10:45:00|Design|Acme"},
        {"10:00:00-10:30:00 (0:30:00) Design"},
        "0:45:00"},
-      {kCancelPause, "",
+      {kCancelPause,
+       "",
        {"10:00:00-10:30:00 (0:30:00)|Design|Acme", "10:30:00|Design|Acme"},
        {"10:00:00-10:30:00 (0:30:00) Design"},
        "1:00:00"},
-      {kCreateTask, "Phone",
+      {kCreateTask,
+       "Phone",
        {"10:00:00-10:30:00 (0:30:00)|Design|Acme", "10:30:00-10:45:00 (0:15:00)|Phone|Home",
         "10:45:00|Design|Acme"},
        {"10:00:00-10:30:00 (0:30:00) Design", "10:30:00-10:45:00 (0:15:00) Phone",
@@ -178,8 +181,8 @@ TEST_F(SessionTest, StopWhilePausedSavesNothingAndStopWhileRunningSaves) {
   session().TotalListDblClick(0);  // runs the task again
   TickUntil(10, 0);
   session().StopButtonClick();
-  EXPECT_EQ(Records(), QStringList({"9:00:00-9:20:00 (0:20:00) Design",
-                                    "9:40:00-10:00:00 (0:20:00) Design"}));
+  EXPECT_EQ(Records(),
+            QStringList({"9:00:00-9:20:00 (0:20:00) Design", "9:40:00-10:00:00 (0:20:00) Design"}));
   EXPECT_EQ(log().Item(0).time, "0:40:00");
   EXPECT_EQ(log().status_time_text(), " Total time: 0:40:00");
 }
@@ -298,6 +301,86 @@ TEST_F(SessionTest, RolloverWaitsForThePauseDialog) {
                                         "23:55:00-0:00:00 (0:05:00) Design"}));
 }
 
+TEST_F(SessionTest, PauseAnsweredAfterMidnightCountsEveryMomentOnceInItsDay) {
+  const QDate next = kDay.addDays(1);
+  struct Case {
+    int result;
+    QStringList old_day;
+    QStringList new_day;
+  } cases[] = {
+      {kSkipThisTime, {"23:59:00-23:59:48 (0:00:48) Design"}, {"0:00:06-0:10:00 (0:09:54) Design"}},
+      // The pause was work on Design: up to midnight, then in the new day.
+      {kCancelPause,
+       {"23:59:00-23:59:48 (0:00:48) Design", "23:59:48-0:00:00 (0:00:12) Design"},
+       {"0:00:00-0:10:00 (0:10:00) Design"}},
+      {kCreateTask,
+       {"23:59:00-23:59:48 (0:00:48) Design", "23:59:48-0:00:00 (0:00:12) Phone"},
+       {"0:00:00-0:00:06 (0:00:06) Phone", "0:00:06-0:10:00 (0:09:54) Design"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    tracker_.reset();
+    QFile::remove(DayLogPath(folder_.path(), kDay));
+    QFile::remove(DayLogPath(folder_.path(), next));
+    Start("[Storage]\r\nTarget=Log\r\n", QTime(23, 59));
+    session().NewTask("Acme", "Design");
+    TickUntil(23, 59, 48);
+    session().PauseButtonClick();
+    TickUntil(23, 59, 54);
+    ui_.pause_answer = {c.result, "Home", "Phone"};
+    ui_.during_pause = [this, next] {
+      for (int i = 0; i < 12; ++i) {
+        clock_.Advance(kOneSecond);
+        tracker_->Timer1Timer();
+      }
+      ASSERT_EQ(clock_.Now(), EncodeDate(next) + EncodeTime(0, 0, 6));
+    };
+    session().PauseButtonClick();
+    ui_.during_pause = nullptr;
+    EXPECT_EQ(session().log_date(), next);
+    EXPECT_EQ(session().state(), SessionState::kRunning);
+    TickUntil(0, 10);
+    session().StopButtonClick();
+    EXPECT_EQ(Records(kDay), c.old_day);
+    EXPECT_EQ(Records(next), c.new_day);
+  }
+}
+
+TEST_F(SessionTest, TheRunningRowAfterAResolvedPauseIsSavedFromItsStart) {
+  // Any save but an automatic one writes the running row up to the last save.
+  for (const int result : {kSkipThisTime, kCancelPause}) {
+    SCOPED_TRACE(result);
+    tracker_.reset();
+    QFile::remove(DayLogPath(folder_.path(), kDay));
+    Start("[Storage]\r\nTarget=Log\r\n", QTime(9, 0));
+    session().NewTask("Acme", "Design");
+    At(12, 0);
+    session().PauseButtonClick();
+    At(13, 0);
+    ui_.pause_answer = {result, "", ""};
+    session().PauseButtonClick();
+    At(13, 30);
+    tracker_->SaveToXML(kDay);
+    const QString running = result == kSkipThisTime ? "13:00:00-13:00:00 (0:00:00) Design"
+                                                    : "12:00:00-12:00:00 (0:00:00) Design";
+    EXPECT_EQ(Records(), QStringList({"9:00:00-12:00:00 (3:00:00) Design", running}));
+  }
+}
+
+TEST_F(SessionTest, ShutdownWhileThePauseDialogIsOpenLeavesNoNamelessTask) {
+  session().NewTask("Acme", "Design");
+  At(9, 30);
+  session().PauseButtonClick();
+  At(9, 40);
+  ui_.pause_answer = {kSkipThisTime, "", ""};
+  ui_.during_pause = [this] { tracker_->Shutdown(); };
+  session().PauseButtonClick();
+  EXPECT_EQ(session().state(), SessionState::kStopped);
+  EXPECT_EQ(Records(), QStringList{"9:00:00-9:30:00 (0:30:00) Design"});
+  EXPECT_EQ(Rows(), QStringList{"9:00:00-9:30:00 (0:30:00)|Design|Acme"});
+  EXPECT_EQ(ReadWholeFile(folder_.path() + "/plans.lst"), "Design=-\r\n");
+}
+
 TEST_F(SessionTest, StartJustAfterMidnightKeepsTheLoadedDay) {
   const QDate next = kDay.addDays(1);
   const QByteArray record =
@@ -342,8 +425,8 @@ TEST_F(SessionTest, NotesAndCombineSaveThroughTheLink) {
   session().NewTask("Acme", "Mail");
   clock_.Set(kDay, QTime(9, 45));
   session().StopButtonClick();
-  EXPECT_EQ(Records(), QStringList({"9:00:00-9:30:00 (0:30:00) Design",
-                                    "9:30:00-9:45:00 (0:15:00) Mail"}));
+  EXPECT_EQ(Records(),
+            QStringList({"9:00:00-9:30:00 (0:30:00) Design", "9:30:00-9:45:00 (0:15:00) Mail"}));
   ASSERT_EQ(messages_.shown.size(), 1);
   EXPECT_TRUE(messages_.shown[0].text.contains("SaveToNotesDoc failed"));
 }

@@ -177,9 +177,11 @@ void DayLog::RecountTotalRate() {
 }
 
 void DayLog::InsertSavedTask(const QString& project, const QString& name, DateTime end,
-                             DateTime start, const QString& task_id) {
+                             DateTime start, const QString& task_id,
+                             std::optional<DateTime> duration) {
   RecountTotalTask(project, name);
-  const LogRow row{TimeFrameText(start, end), name, project, task_id};
+  const LogRow row{duration ? TimeFrameText(start, end, *duration) : TimeFrameText(start, end),
+                   name, project, task_id};
   if (rows_[0].time_frame.isEmpty()) {
     rows_[0] = row;
   } else {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "clock.h"
 #include "datetime.h"
@@ -78,8 +79,9 @@ class DayLog : public QObject {
   void SetTotalTask(const QString& project, const QString& name);
   void RecountTotalTime();
   void RecountTotalRate();
+  // duration: the record's own, where its two times cannot tell it.
   void InsertSavedTask(const QString& project, const QString& name, DateTime end, DateTime start,
-                       const QString& task_id);
+                       const QString& task_id, std::optional<DateTime> duration = std::nullopt);
 
   // Earnings in cents for a task time at an hourly rate per second; wraps
   // with the time at 24 hours.
@@ -112,9 +114,9 @@ class DayLog : public QObject {
 
  signals:
   void RowsChanged();
-  void ItemsChanged();            // items added, removed or reordered
-  void ItemChanged(int index);    // one item's texts
-  void StatusChanged();           // panels 0 and 1
+  void ItemsChanged();          // items added, removed or reordered
+  void ItemChanged(int index);  // one item's texts
+  void StatusChanged();         // panels 0 and 1
 
  private:
   const ProjectList& projects_;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 #include "atomicfile.h"
 #include "daylog.h"
@@ -24,12 +25,13 @@ QByteArray ComposeDayLog(const DayLog& log, const ProjectList& projects, const Q
     record.year = today.year();
     record.month = today.month();
     record.day = today.day();
-    QString start = ParseTimeString(row.time_frame, QStringLiteral("TimeStart"));
-    QString end = ParseTimeString(row.time_frame, QStringLiteral("TimeEnd"));
-    QString delta = ParseTimeString(row.time_frame, QStringLiteral("TimeDelta"));
-    if (start.isEmpty()) start = FormatTime(log.interval_start.local);
-    if (end.isEmpty()) end = FormatTime(log.last_save_time.local);
-    if (delta.isEmpty()) delta = FormatTime(Elapsed(log.interval_start, log.last_save_time));
+    // The running row holds its start alone; it is written up to the last save.
+    const QString frame = ParseTimeString(row.time_frame, QStringLiteral("TimeEnd")).isEmpty()
+                              ? TimeFrameText(log.interval_start, log.last_save_time)
+                              : row.time_frame;
+    const QString start = ParseTimeString(frame, QStringLiteral("TimeStart"));
+    const QString end = ParseTimeString(frame, QStringLiteral("TimeEnd"));
+    const QString delta = ParseTimeString(frame, QStringLiteral("TimeDelta"));
     record.time_start = ToFileText(start);
     record.time_end = ToFileText(end);
     record.time_delta = ToFileText(delta);
@@ -55,12 +57,29 @@ DayLogLoad LoadDayLog(const QByteArray& data, DayLog& log, const QDate& day) {
     result.problems << QStringLiteral(
         "a record holds text outside its fields; the rest of it was read");
   }
+  // The next save writes records alone; text that is not one would be gone.
+  if (contents.outside > 0) {
+    result.problems << (contents.records.isEmpty() && contents.dropped == 0
+                            ? QStringLiteral("the file holds no record that could be read")
+                            : QStringLiteral("the file holds text outside its records"));
+  }
+  // On a day the clock was changed, or when a record ends before it starts
+  // (the clock was set back while it ran), the two times do not tell the
+  // duration; the record's own does.
+  const bool clock_changed = UtcMsOfLocal(date + 1) - UtcMsOfLocal(date) != 24 * 3600 * 1000;
   for (const DayLogRecord& record : contents.records) {
     try {
       const DateTime start = date + ParseTime(FromFileText(record.time_start));
       const DateTime end = date + ParseTime(FromFileText(record.time_end));
+      std::optional<DateTime> duration;
+      if (clock_changed || end < start) {
+        try {
+          duration = ParseTime(FromFileText(record.time_delta));
+        } catch (const ConvertError&) {
+        }
+      }
       log.InsertSavedTask(FromFileText(record.project), FromFileText(record.name), end, start,
-                          FromFileText(record.task_id));
+                          FromFileText(record.task_id), duration);
       ++result.loaded;
     } catch (const ConvertError& e) {
       result.problems << e.message();

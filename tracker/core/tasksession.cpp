@@ -38,8 +38,8 @@ void TaskSession::NewTask(const QString& project, const QString& name, bool from
   StartTask(project, name, from_dialog, tracker_.clock().Read());
 }
 
-void TaskSession::StartTask(const QString& project_text, const QString& name_text,
-                            bool from_dialog, const Moment& now) {
+void TaskSession::StartTask(const QString& project_text, const QString& name_text, bool from_dialog,
+                            const Moment& now) {
   DayLog& log = tracker_.day_log();
   log.RecountTotalTime();
   plan_alarm_armed_ = true;
@@ -127,12 +127,20 @@ void TaskSession::PauseButtonClick() {
   pause_dialog_open_ = true;
   const PauseAnswer answer = ui_ ? ui_->AskPauseTask() : PauseAnswer{};
   pause_dialog_open_ = false;
+  // Shut down while the dialog was open: the pause was dropped with its row.
+  if (!commands_.stop) return;
   const int last = log.RowCount() - 1;
   const LogRow before = log.Row(last - 1);
+  const Moment answered = tracker_.clock().Read();
+  if (log_date_.isValid() && DateOf(answered.local) > log_date_) {
+    ResolvePauseOnNewDay(answer, before, answered);
+    return;
+  }
   switch (answer.result) {
     case kCreateTask: {
       // The pause row gets the names the started task gets, so it is a real record.
-      const QString task = answer.task.isEmpty() ? QStringLiteral("Working at project") : answer.task;
+      const QString task =
+          answer.task.isEmpty() ? QStringLiteral("Working at project") : answer.task;
       const QString project =
           answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
       log.SetRow(last, {QString(), task, project, NewTaskId(log_date_)});
@@ -154,10 +162,11 @@ void TaskSession::PauseButtonClick() {
       break;
     }
     case kSkipThisTime: {
-      const Moment now = tracker_.clock().Read();
-      log.SetRow(last, {OpenTimeFrameText(now.local), before.task, before.project,
-                        NewTaskId(DateOf(now.local))});
-      log.interval_start = now;
+      log.SetRow(last, {OpenTimeFrameText(answered.local), before.task, before.project,
+                        NewTaskId(DateOf(answered.local))});
+      log.interval_start = answered;
+      // The running row is saved from its start on, never from before it.
+      log.last_save_time = answered;
       log.SetTotalTask(before.project, before.task);
       SetTray(TrayImage::kRunning);
       break;
@@ -165,8 +174,60 @@ void TaskSession::PauseButtonClick() {
     default:  // Cancel pause: the pause counts as work on the task before it.
       log.SetRow(last, {OpenTimeFrameText(log.interval_start.local), before.task, before.project,
                         NewTaskId(DateOf(log.interval_start.local))});
+      log.last_save_time = log.interval_start;
       log.SetTotalTask(before.project, before.task);
       SetTray(TrayImage::kRunning);
+      break;
+  }
+  log.RecountTotalTime();
+  Changed();
+}
+
+void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& before,
+                                       const Moment& answered) {
+  // The day ended while the dialog was open. The old day keeps what the
+  // answer makes of the time before midnight; the new day starts at
+  // midnight, or where a skipped pause ended.
+  DayLog& log = tracker_.day_log();
+  const int last = log.RowCount() - 1;
+  switch (answer.result) {
+    case kSkipThisTime:
+      // As if still paused at midnight: the new day begins with the task at
+      // the answer.
+      log.RemoveRow(last);
+      commands_.pause_down = true;
+      commands_.start_new = false;
+      log.SetTotalTask(before.project, before.task);
+      RolloverDay(&answered);
+      break;
+    case kCreateTask: {
+      // The pause was work on the named task: it runs until the answer, split
+      // at midnight, then the task before the pause goes on.
+      const QString task =
+          answer.task.isEmpty() ? QStringLiteral("Working at project") : answer.task;
+      const QString project =
+          answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
+      log.SetRow(last, {OpenTimeFrameText(log.interval_start.local), task, project,
+                        NewTaskId(DateOf(log.interval_start.local))});
+      log.last_save_time = log.interval_start;
+      log.SetTotalTask(project, task);
+      SetTray(TrayImage::kRunning);
+      RolloverDay();
+      if (todo_ && !answer.project.isEmpty()) {
+        todo_->AddStartedTask(answer.project, answer.task.isEmpty()
+                                                  ? QStringLiteral("Working on project")
+                                                  : answer.task);
+      }
+      StartTask(before.project, before.task, false, answered);
+      break;
+    }
+    default:  // Cancel: the pause was work on the task before it.
+      log.SetRow(last, {OpenTimeFrameText(log.interval_start.local), before.task, before.project,
+                        NewTaskId(DateOf(log.interval_start.local))});
+      log.last_save_time = log.interval_start;
+      log.SetTotalTask(before.project, before.task);
+      SetTray(TrayImage::kRunning);
+      RolloverDay();
       break;
   }
   log.RecountTotalTime();
@@ -179,6 +240,12 @@ void TaskSession::StopAt(const Moment& end) {
   DayLog& log = tracker_.day_log();
   if (!commands_.stop) return;
   commands_.insert_task = true;
+  if (pause_dialog_open_) {
+    // Stopped (shut down) while a pause waits for its answer: the pause ends
+    // here, and its row, which has no task yet, goes with it.
+    log.RemoveRow(log.RowCount() - 1);
+    commands_.pause_down = true;
+  }
   if (commands_.pause_down) {
     // The closed rows were saved when the pause began; the pause is dropped.
     log.stopped = true;
@@ -259,18 +326,25 @@ void TaskSession::PlanAlarm() {
     return;  // a damaged plan never rings
   }
   plan_alarm_armed_ = false;
-  const int result = ui_ ? ui_->ShowAlarm(QStringLiteral("Planned time ") + item.plan +
-                                              QStringLiteral(" for"),
-                                          item.task, item.project)
-                         : 0;
+  const int result =
+      ui_ ? ui_->ShowAlarm(QStringLiteral("Planned time ") + item.plan + QStringLiteral(" for"),
+                           item.task, item.project)
+          : 0;
   switch (result) {
-    case 1: ExtendPlan(); break;
-    case 2: AskPlanTime(); break;
-    case 3: StopButtonClick(); break;
+    case 1:
+      ExtendPlan();
+      break;
+    case 2:
+      AskPlanTime();
+      break;
+    case 3:
+      StopButtonClick();
+      break;
     case 4:
       if (ui_) ui_->ShowMainWindow();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -294,7 +368,7 @@ void TaskSession::AutoSave(const Moment& now) {
   DayLog& log = tracker_.day_log();
   if (!tracker_.auto_save() || !commands_.stop || commands_.pause_down) return;
   // Real time: setting the clock back an hour must not hold saving off for that hour.
-  if (now.utc_ms < log.last_save_time.utc_ms + ToMilliseconds(period)) return;
+  if (ToMilliseconds(Elapsed(log.last_save_time, now)) < ToMilliseconds(period)) return;
   const LogRow last = log.Row(log.RowCount() - 1);
   if (last.task.isEmpty()) return;  // the row of a pause still being resolved
   log.last_save_time = now;
@@ -326,11 +400,12 @@ void TaskSession::AskPlanTime() {
   plan_alarm_armed_ = *plan != QLatin1String("-");
 }
 
-void TaskSession::RolloverDay() {
+void TaskSession::RolloverDay(const Moment* resume_at) {
   DayLog& log = tracker_.day_log();
-  const QDate today = tracker_.clock().TodayDate();
+  const Moment now = tracker_.clock().Read();
+  const QDate today = DateOf(now.local);
   // The interval running at midnight ends at the end of the day the log holds.
-  const Moment midnight = MomentOfLocal(EncodeDate(log_date_.addDays(1)));
+  const Moment midnight = MomentNear(now, EncodeDate(log_date_.addDays(1)));
   QString task, project;
   if (commands_.stop) {
     if (log.current_task >= 0 && log.current_task < log.ItemCount()) {
@@ -353,7 +428,7 @@ void TaskSession::RolloverDay() {
   if (!task.isEmpty() && !project.isEmpty()) {
     // Goes on from today's start: the midnight just passed, or after a longer
     // sleep the last one (a row cannot span a whole day).
-    StartTask(project, task, false, MomentOfLocal(EncodeDate(today)));
+    StartTask(project, task, false, resume_at ? *resume_at : MomentNear(now, EncodeDate(today)));
   }
 }
 

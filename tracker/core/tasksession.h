@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "datetime.h"
+#include "daylog.h"
 
 namespace ravell {
 
@@ -87,11 +88,14 @@ class TaskSession {
   void RolloverIfNewDay();
   void ExtendPlan();
   void AskPlanTime();
-  void RolloverDay();
+  // resume_at: where the task noted at midnight goes on, if not at midnight.
+  void RolloverDay(const Moment* resume_at = nullptr);
 
  private:
   void StartTask(const QString& project, const QString& name, bool from_dialog, const Moment& now);
   void StopAt(const Moment& end);
+  void ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& before,
+                            const Moment& answered);
   void CloseLastRow(const Moment& end);
   void SetTray(TrayImage image);
   void Changed();
