@@ -136,6 +136,26 @@ TEST_F(ClockChangeTest, SettingTheClockWhileATaskRunsNeitherAddsNorDropsTime) {
   }
 }
 
+TEST_F(ClockChangeTest, AClockSetPastMidnightStartsTheNewDayWhereItWasSet) {
+  const QDate day(2024, 6, 3);
+  clock_.Set(day, QTime(10, 0));
+  Start();
+  tracker_->session().NewTask("Acme", "Design");
+  clock_.Advance(5 * kOneSecond);
+  tracker_->Timer1Timer();
+  clock_.SetWallClock(1.0);  // a day
+  clock_.Advance(kOneSecond);
+  tracker_->Timer1Timer();
+  EXPECT_EQ(Records(day), QStringList{"10:00:00-10:00:06 (0:00:06)"});
+  for (int minute = 1; minute <= 30; ++minute) {
+    clock_.Advance(kOneMinute);
+    tracker_->Timer1Timer();
+  }
+  EXPECT_EQ(log().Item(0).time, "0:30:00");
+  tracker_->session().StopButtonClick();
+  EXPECT_EQ(Records(day.addDays(1)), QStringList{"0:00:00-0:30:00 (0:30:00)"});
+}
+
 TEST_F(ClockChangeTest, ARecordEndingBeforeItStartsKeepsItsOwnDuration) {
   // Written by a run whose clock was set back, or closed at midnight.
   const QDate day(2024, 6, 3);

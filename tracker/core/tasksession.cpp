@@ -312,6 +312,7 @@ void TaskSession::Tick() {
     PlanAlarm();
   }
   AutoSave(now);
+  last_reading_ = now;
 }
 
 void TaskSession::PlanAlarm() {
@@ -404,8 +405,15 @@ void TaskSession::RolloverDay(const Moment* resume_at) {
   DayLog& log = tracker_.day_log();
   const Moment now = tracker_.clock().Read();
   const QDate today = DateOf(now.local);
+  // A day begun by setting the clock forward began now, not hours ago.
+  const bool clock_set = ClockWasSet(last_reading_, now);
+  const auto near_now = [&](DateTime local) {
+    Moment moment = MomentNear(now, local);
+    if (clock_set) moment.run_ms = now.run_ms;
+    return moment;
+  };
   // The interval running at midnight ends at the end of the day the log holds.
-  const Moment midnight = MomentNear(now, EncodeDate(log_date_.addDays(1)));
+  const Moment midnight = near_now(EncodeDate(log_date_.addDays(1)));
   QString task, project;
   if (commands_.stop) {
     if (log.current_task >= 0 && log.current_task < log.ItemCount()) {
@@ -428,7 +436,7 @@ void TaskSession::RolloverDay(const Moment* resume_at) {
   if (!task.isEmpty() && !project.isEmpty()) {
     // Goes on from today's start: the midnight just passed, or after a longer
     // sleep the last one (a row cannot span a whole day).
-    StartTask(project, task, false, resume_at ? *resume_at : MomentNear(now, EncodeDate(today)));
+    StartTask(project, task, false, resume_at ? *resume_at : near_now(EncodeDate(today)));
   }
 }
 

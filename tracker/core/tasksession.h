@@ -111,6 +111,7 @@ class TaskSession {
   bool pause_dialog_open_ = false;
   bool rollover_busy_ = false;
   QDate log_date_;
+  Moment last_reading_;  // of the last tick, to tell a set clock from passing time
   QString bad_auto_save_interval_;
 };
 
