@@ -433,7 +433,7 @@ void RecordEditing::Edit1Click() {
   }
   std::optional<DayOnDisk> new_day = moved && old_day ? CheckDay(values.date) : old_day;
   // The tables may hold the files' records anew.
-  if (!new_day || !FindQuietly(*id)) {
+  if (!new_day || !FindAgain(*id)) {
     ShowViews(id);
     return;
   }

@@ -41,7 +41,8 @@ DayLogChanged ApplyDayLogChange(QByteArray& bytes, const DayLogChange& change);
 // Applies the change to <program folder>/Log/<year>/<month>/<Y>_<M>_<D>.tl
 // as it is on disk now and replaces the file atomically (folders created; no
 // line left is an empty file). Throws FileError when the file cannot be read
-// or written; it then stays as it was.
+// or written; it then stays as it was. It does not compare the file with
+// what the tables were read from: record editing does that first.
 DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
                            const DayLogChange& change);
 
