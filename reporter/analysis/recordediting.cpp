@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "atomicfile.h"
 #include "datetime.h"
+#include "dayfile.h"
 #include "error.h"
 #include "filter.h"
 #include "money.h"
@@ -64,6 +67,34 @@ QString RateText(const RecordTable& table, int record) {
                                      : MoneyText(table.Double(record, field) / 100);
 }
 
+// The first record with the TaskId and date; -1 when there is none.
+int FindFileRecord(const RecordTable& table, int task_id_field, int date_field,
+                   const FileRecord& wanted) {
+  for (int record = 0; record < table.RecordCount(); ++record) {
+    if (!table.IsNull(record, date_field) &&
+        table.Int(record, date_field) == wanted.date.toJulianDay() &&
+        TextOf(table, record, task_id_field) == wanted.task_id) {
+      return record;
+    }
+  }
+  return -1;
+}
+
+void CopyField(const RecordTable& from, int record, int from_field, RecordTable::Buffer& to,
+               int to_field) {
+  if (from.IsNull(record, from_field)) return;
+  switch (from.Fields()[from_field].type) {
+    case FieldType::kText:
+      to.SetText(to_field, from.Text(record, from_field));
+      break;
+    case FieldType::kDouble:
+      to.SetDouble(to_field, from.Double(record, from_field));
+      break;
+    default:
+      to.SetInt(to_field, from.Int(record, from_field));
+  }
+}
+
 // Whole seconds, as a time text holds them.
 qint64 StoredTime(const QTime& time) {
   return ToMilliseconds(ParseTime(FormatTime(FromMilliseconds(Ms(time)))));
@@ -77,7 +108,9 @@ RecordCheck CheckRecordInput(RecordDialogValues& values, const QDate& today) {
   if (!ParseNumber(values.rate, &rate)) {
     return {RecordField::kRate, QString::fromLatin1(kBadRateText)};
   }
-  if (values.date == today) return {RecordField::kDate, QString::fromLatin1(kTodayDateText)};
+  if (values.date == today || (values.load_day.isValid() && values.date == values.load_day)) {
+    return {RecordField::kDate, QString::fromLatin1(kTodayDateText)};
+  }
   // Blanks at either end go before the names are checked or kept.
   values.project = TypedName(values.project);
   values.task = TypedName(values.task);
@@ -128,15 +161,9 @@ std::optional<QString> RecordEditing::CursorTaskId() {
 }
 
 bool RecordEditing::FindAgain(const QString& task_id) {
-  RecordTable& log = tables_.log_records;
-  log.CancelRange();
-  const int position = ViewPositionOf(log, task_id);
-  if (position < 0) {
-    messages_->Show(QString::fromLatin1(kNoLinkedRecordText), QString(), MsgIcon::kWarning);
-    return false;
-  }
-  log.SetPosition(position);
-  return true;
+  if (FindQuietly(task_id)) return true;
+  messages_->Show(QString::fromLatin1(kNoLinkedRecordText), QString(), MsgIcon::kWarning);
+  return false;
 }
 
 bool RecordEditing::FindLogRecord(const QString& task_id) {
@@ -146,7 +173,8 @@ bool RecordEditing::FindLogRecord(const QString& task_id) {
 }
 
 bool RecordEditing::Refuse(const QDate& date, const char* text) {
-  if (date != clock_->TodayDate()) return false;
+  const QDate& load_day = tables_.day_files.LoadDay();
+  if (date != clock_->TodayDate() && (!load_day.isValid() || date != load_day)) return false;
   messages_->Show(QString::fromLatin1(text), QString(), MsgIcon::kWarning);
   return true;
 }
@@ -158,6 +186,7 @@ RecordDialogValues RecordEditing::DialogValues(const QString& caption, int recor
   values.rate = RateText(log, record);
   values.date = DateOfRecord(log, record);
   values.clock = clock_;
+  values.load_day = tables_.day_files.LoadDay();
   values.tasks_of = [&log](const QString& project) {
     QStringList tasks;
     FillTasksOne(log, tasks, project);
@@ -230,14 +259,114 @@ bool RecordEditing::RateFits(const QString& rate) {
   return false;
 }
 
-std::optional<DayLogChanged> RecordEditing::WriteDay(const QDate& date,
-                                                     const DayLogChange& change) {
+void RecordEditing::ShowViews(const std::optional<QString>& cursor_task_id) {
+  if (!DayView()) RefreshGroupView(cursor_task_id);
+  RestoreDayView(cursor_task_id);
+}
+
+QList<FileRecord> RecordEditing::TakeFileRecords(const QList<FileRecord>& before,
+                                                 const QByteArray& bytes) {
+  RecordTable& log = tables_.log_records;
+  RecordTable& display = tables_.display_log;
+  log.DisableControls();
+  display.DisableControls();
+  for (const FileRecord& old : before) {
+    log.DeleteRecord(FindFileRecord(log, log_field::kTaskId, log_field::kRecordDate, old));
+    display.DeleteRecord(
+        FindFileRecord(display, display_field::kTaskId, display_field::kRecordDate, old));
+  }
+  ReporterTables fresh;
+  const RecordTable& from = fresh.log_records;
+  LoadDayFileRecords(bytes, fresh.log_records);
+  // DisplayLog takes what the last Apply's filter lets through.
+  const struct {
+    int log, display;
+  } shown[] = {{log_field::kYear, display_field::kYear},
+               {log_field::kMonth, display_field::kMonth},
+               {log_field::kDay, display_field::kDay},
+               {log_field::kTimeStart, display_field::kTimeStart},
+               {log_field::kTimeEnd, display_field::kTimeEnd},
+               {log_field::kTimeDelta, display_field::kTimeDelta},
+               {log_field::kName, display_field::kName},
+               {log_field::kProject, display_field::kProject},
+               {log_field::kTaskId, display_field::kTaskId},
+               {log_field::kRate, display_field::kRate}};
+  for (int record = 0; record < from.RecordCount(); ++record) {
+    RecordTable::Buffer& buffer = log.Append();
+    for (int field = log_field::kProlog; field <= log_field::kRate; ++field) {
+      CopyField(from, record, field, buffer, field);
+    }
+    log.Post();
+    if (!log.MeetsCondition(log.RecordCount() - 1)) continue;
+    RecordTable::Buffer& copy = display.Append();
+    for (const auto& f : shown) CopyField(from, record, f.log, copy, f.display);
+    display.Post();
+  }
+  log.EnableControls();
+  display.EnableControls();
+  return FileRecordsOf(from);
+}
+
+std::optional<RecordEditing::DayOnDisk> RecordEditing::CheckDay(const QDate& date) {
+  DayOnDisk day;
+  day.date = date;
+  day.path = DayLogFilePath(program_folder_, date);
   try {
-    return SaveDayToXML(program_folder_, date, change);
+    day.now = ReadDiskFile(day.path);
   } catch (const FileError& error) {
     messages_->Show(error.message(), QString(), MsgIcon::kError);
     return std::nullopt;
   }
+  LoadedDayFiles& files = tables_.day_files;
+  if (files.Unchanged(day.path, day.now)) return day;
+  day.read_again = true;
+  day.before = files.Known(day.path).records;
+  QList<FileRecord> now = TakeFileRecords(day.before, day.now.bytes);
+  files.Remember(day.path, day.now.exists ? LoadedDayFiles::StampOf(day.now.bytes, std::move(now))
+                                          : LoadedDayFiles::Stamp());
+  return day;
+}
+
+bool RecordEditing::Gone(const DayOnDisk& day, const QString& task_id) const {
+  if (!day.read_again) return false;
+  const bool was_there = std::any_of(day.before.begin(), day.before.end(),
+                                     [&](const FileRecord& r) { return r.task_id == task_id; });
+  return was_there && DayFile(day.now.bytes).Find(task_id) < 0;
+}
+
+std::optional<DayLogChanged> RecordEditing::WriteDay(DayOnDisk& day, const DayLogChange& change) {
+  QByteArray bytes = day.now.bytes;
+  const DayLogChanged result = ApplyDayLogChange(bytes, change);
+  if (result == DayLogChanged::kNotInFile) return result;
+  try {
+    WriteFileAtomic(DayLogPath(program_folder_, day.date), bytes);
+  } catch (const FileError& error) {
+    messages_->Show(error.message(), QString(), MsgIcon::kError);
+    return std::nullopt;
+  }
+  ReporterTables written;
+  LoadDayFileRecords(bytes, written.log_records);
+  tables_.day_files.Remember(day.path,
+                             LoadedDayFiles::StampOf(bytes, FileRecordsOf(written.log_records)));
+  day.now = {true, bytes};
+  return result;
+}
+
+bool RecordEditing::FindQuietly(const QString& task_id) {
+  RecordTable& log = tables_.log_records;
+  log.CancelRange();
+  const int position = ViewPositionOf(log, task_id);
+  if (position < 0) return false;
+  log.SetPosition(position);
+  return true;
+}
+
+QString RecordEditing::ReadAgain(std::initializer_list<const DayOnDisk*> days) const {
+  QStringList files;
+  for (const DayOnDisk* day : days) {
+    if (day && day->read_again && !files.contains(day->path)) files << day->path;
+  }
+  return files.isEmpty() ? QString() : FileNames(files);
 }
 
 DayLogChange RecordEditing::PutChange(int record, const QString& task_id, bool keep_rate) {
@@ -287,11 +416,28 @@ void RecordEditing::Edit1Click() {
   const QString offered_rate = values.rate;
   if (!RunDialog(values, *id) || !FindAgain(*id)) return;
   // The old date may have become today while the dialog was open.
-  const int changed = log.Current();
-  if (Refuse(DateOfRecord(log, changed), kNoChangeTodayText)) return;
+  if (Refuse(DateOfRecord(log, log.Current()), kNoChangeTodayText)) return;
   const bool keep_rate = values.rate == offered_rate;
   if (!keep_rate && !RateFits(values.rate)) return;
-  const QStringList read_from = tables_.sources.FilesOf(log, changed);
+  const QStringList read_from = tables_.sources.FilesOf(log, log.Current());
+
+  // Both files as they are now, the record's own first: a record another
+  // writer took out of it is put nowhere.
+  const bool moved = old_date != values.date;
+  std::optional<DayOnDisk> old_day = CheckDay(old_date);
+  if (old_day && Gone(*old_day, *id)) {
+    ShowViews(std::nullopt);
+    messages_->Show(QString::fromLatin1(kReadAgainGoneText).arg(ReadAgain({&*old_day})), QString(),
+                    MsgIcon::kWarning);
+    return;
+  }
+  std::optional<DayOnDisk> new_day = moved && old_day ? CheckDay(values.date) : old_day;
+  // The tables may hold the files' records anew.
+  if (!new_day || !FindAgain(*id)) {
+    ShowViews(id);
+    return;
+  }
+  const int changed = log.Current();
 
   StoreValues(log, log.Edit(), values, *id, keep_rate);
   log.Post();
@@ -307,10 +453,14 @@ void RecordEditing::Edit1Click() {
   }
   // The new date first: a failure then leaves the record in both files
   // rather than in neither.
-  const bool moved = old_date != values.date;
   const std::optional<DayLogChanged> put =
-      WriteDay(values.date, PutChange(changed, *id, keep_rate && !moved));
+      WriteDay(*new_day, PutChange(changed, *id, keep_rate && !moved));
   if (put) {
+    const QString read_again = ReadAgain({&*old_day, &*new_day});
+    if (!read_again.isEmpty()) {
+      messages_->Show(QString::fromLatin1(kReadAgainText).arg(read_again), QString(),
+                      MsgIcon::kInformation);
+    }
     // Only the own file of a date is written; a record read from another
     // file (a copy, a file outside the usual folders) stays there as it was.
     const QStringList others = OtherFiles(read_from, old_date);
@@ -318,10 +468,10 @@ void RecordEditing::Edit1Click() {
     if (moved) {
       DayLogChange remove;
       remove.task_id = *id;
-      const std::optional<DayLogChanged> removed = WriteDay(old_date, remove);
+      const std::optional<DayLogChanged> removed = WriteDay(*old_day, remove);
       elsewhere = removed && *removed == DayLogChanged::kNotInFile;
     }
-    const QString own = FileNames({DayLogFilePath(program_folder_, values.date)});
+    const QString own = FileNames({new_day->path});
     if (!others.isEmpty()) {
       messages_->Show(elsewhere
                           ? QString::fromLatin1(kChangedElsewhereText).arg(FileNames(others), own)
@@ -348,6 +498,8 @@ void RecordEditing::Insert1Click() {
   FillTasksOne(log, values.tasks, values.project);
   values.task = values.tasks.value(0);
   if (!RunDialog(values, *id) || !FindAgain(*id) || !RateFits(values.rate)) return;
+  std::optional<DayOnDisk> day = CheckDay(values.date);
+  if (!day) return;
 
   const QString new_id = NewTaskId(values.date);
   StoreValues(log, log.Append(), values, new_id);
@@ -359,7 +511,10 @@ void RecordEditing::Insert1Click() {
     display.Post();
     RefreshGroupView(new_id);
   }
-  WriteDay(values.date, PutChange(inserted, new_id, false));
+  if (WriteDay(*day, PutChange(inserted, new_id, false)) && day->read_again) {
+    messages_->Show(QString::fromLatin1(kReadAgainText).arg(ReadAgain({&*day})), QString(),
+                    MsgIcon::kInformation);
+  }
   RestoreDayView(new_id);
 }
 
@@ -382,26 +537,40 @@ void RecordEditing::Delete1Click() {
   const QDate date = DateOfRecord(log, log.Current());
   if (Refuse(date, kNoDeleteTodayText)) return;
   const QStringList others = OtherFiles(tables_.sources.FilesOf(log, log.Current()), date);
+  std::optional<DayOnDisk> day = CheckDay(date);
+  if (!day) return;
+  if (Gone(*day, *id)) {
+    ShowViews(neighbour);
+    messages_->Show(QString::fromLatin1(kReadAgainGoneText).arg(ReadAgain({&*day})), QString(),
+                    MsgIcon::kWarning);
+    return;
+  }
   // The file first: a record it does not hold is not deleted anywhere, so
   // the log goes on showing what the files hold.
   DayLogChange remove;
   remove.task_id = *id;
-  const std::optional<DayLogChanged> removed = WriteDay(date, remove);
+  const std::optional<DayLogChanged> removed = WriteDay(*day, remove);
   if (removed && *removed == DayLogChanged::kNotInFile) {
-    const QString own = FileNames({DayLogFilePath(program_folder_, date)});
+    if (day->read_again) ShowViews(id);
+    const QString own = FileNames({day->path});
     messages_->Show(others.isEmpty()
                         ? QString::fromLatin1(kDeleteGoneText).arg(own)
                         : QString::fromLatin1(kDeleteElsewhereText).arg(FileNames(others), own),
                     QString(), MsgIcon::kWarning);
     return;
   }
-  if (removed && !others.isEmpty()) {
-    messages_->Show(QString::fromLatin1(kCopyLeftText)
-                        .arg(QStringLiteral("deleted from"),
-                             FileNames({DayLogFilePath(program_folder_, date)}), FileNames(others)),
-                    QString(), MsgIcon::kInformation);
+  if (removed && day->read_again) {
+    messages_->Show(QString::fromLatin1(kReadAgainText).arg(ReadAgain({&*day})), QString(),
+                    MsgIcon::kInformation);
   }
-  log.Delete();
+  if (removed && !others.isEmpty()) {
+    messages_->Show(
+        QString::fromLatin1(kCopyLeftText)
+            .arg(QStringLiteral("deleted from"), FileNames({day->path}), FileNames(others)),
+        QString(), MsgIcon::kInformation);
+  }
+  // The tables may hold the file's records anew.
+  if (!day->read_again || FindQuietly(*id)) log.Delete();
   if (!DayView()) {
     RecordTable& display = tables_.display_log;
     const int shown_position = ViewPositionOf(display, *id);

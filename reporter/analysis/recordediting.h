@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QTime>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "analysis.h"
 #include "clock.h"
+#include "loadeddayfiles.h"
 #include "logtables.h"
 #include "messages.h"
 #include "savedaytoxml.h"
@@ -32,6 +34,11 @@ inline constexpr char kDeleteElsewhereText[] =
     "The record lives in %1, not in %2. Nothing is deleted: that file is left unchanged.";
 inline constexpr char kCopyLeftText[] = "The record is %1 %2; its copy in %3 is left unchanged.";
 inline constexpr char kDeleteGoneText[] = "The record is no longer in %1. Nothing is deleted.";
+inline constexpr char kReadAgainText[] =
+    "%1 had changed on disk and was read again; the change is made to what it holds now.";
+inline constexpr char kReadAgainGoneText[] =
+    "%1 had changed on disk and was read again. The record is no longer in it: nothing is "
+    "changed.";
 
 // What the record dialog shows and, after OK, what the user chose.
 struct RecordDialogValues {
@@ -47,6 +54,8 @@ struct RecordDialogValues {
   std::function<QStringList(const QString&)> tasks_of;
   // Today, as the dialog's date check sees it when OK is pressed.
   const Clock* clock = nullptr;
+  // The day that was today when the reporter read the log: refused like today.
+  QDate load_day;
 };
 
 // The record dialog (Form3), reached through this so tests can script it.
@@ -65,7 +74,8 @@ struct RecordCheck {
   QString message;
 };
 
-// The OK button's checks, in order. An empty rate becomes "0" first.
+// The OK button's checks, in order. An empty rate becomes "0" first. The
+// load day of the values counts as today.
 RecordCheck CheckRecordInput(RecordDialogValues& values, const QDate& today);
 
 // The three linked time fields, as times of one day: an interval that
@@ -107,7 +117,8 @@ class RecordEditing {
   // view); false, after telling the user, when the log does not hold it.
   bool FindLogRecord(const QString& task_id);
   bool FindAgain(const QString& task_id);
-  // Shows the refusal when the date is today.
+  // Shows the refusal when the date is today, or was today when the log was
+  // read: the tracker may have gone on writing that day since.
   bool Refuse(const QDate& date, const char* text);
   RecordDialogValues DialogValues(const QString& caption, int record);
   // True on OK with input that passes the checks.
@@ -122,9 +133,32 @@ class RecordEditing {
   bool RateFits(const QString& rate);
   void RefreshGroupView(const std::optional<QString>& cursor_task_id);
   void RestoreDayView(const std::optional<QString>& cursor_task_id);
-  // One change to the date's own day log file; none, after telling the
-  // user, when it could not be read or written.
-  std::optional<DayLogChanged> WriteDay(const QDate& date, const DayLogChange& change);
+  void ShowViews(const std::optional<QString>& cursor_task_id);
+
+  // A date's own day log file as a command found it after the dialog.
+  struct DayOnDisk {
+    QDate date;
+    QString path;
+    DiskFile now;
+    bool read_again = false;   // it was not what the tables held; now they hold it
+    QList<FileRecord> before;  // the records the tables had taken from it
+  };
+  // Reads the date's own file. When it is not what the tables were built
+  // from, they take its records as they are now, so a change is never made
+  // to a stale picture. None, after telling the user, when it cannot be read.
+  std::optional<DayOnDisk> CheckDay(const QDate& date);
+  // The tables drop the records taken from a file and take those it holds;
+  // returns the new ones.
+  QList<FileRecord> TakeFileRecords(const QList<FileRecord>& before, const QByteArray& bytes);
+  // True when the file was read again and another writer took the record out.
+  bool Gone(const DayOnDisk& day, const QString& task_id) const;
+  // One change to the file as found; none, after telling the user, when it
+  // could not be written. The picture of the file follows what is written.
+  std::optional<DayLogChanged> WriteDay(DayOnDisk& day, const DayLogChange& change);
+  // Makes the record current in LogRecords without telling the user.
+  bool FindQuietly(const QString& task_id);
+  // The files read again, for the user.
+  QString ReadAgain(std::initializer_list<const DayOnDisk*> days) const;
   // The record's change for its date's own file.
   DayLogChange PutChange(int record, const QString& task_id, bool keep_rate);
   // Files named for the user: relative to the program folder.

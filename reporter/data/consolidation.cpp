@@ -84,9 +84,13 @@ int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
     // Only regular files are opened: a pipe named *.tl would never end.
     bool read = info.isFile() && file.open(QIODevice::ReadOnly);
     if (read) {
-      if (scan->copied) scan->copied->append({info.filePath(), scan->out->size()});
+      const qsizetype begin = scan->out->size();
       const QByteArray data = file.readAll();
       read = file.error() == QFileDevice::NoError;
+      // What was taken, whole or not: a write-back compares the file with it.
+      if (scan->copied) {
+        scan->copied->append({info.filePath(), begin, LoadedDayFiles::StampOf(data, {})});
+      }
       AppendEscaped(*scan->out, data.constData(), data.size());
       scan->lines += static_cast<int>(std::count(data.begin(), data.end(), '\r'));
     }

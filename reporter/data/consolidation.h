@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include "loadeddayfiles.h"
 #include "messages.h"
 #include "startupprogress.h"
 
@@ -30,6 +31,7 @@ struct LogFolderFiles {
 struct ConsolidatedFile {
   QString path;
   qsizetype begin = 0;
+  LoadedDayFiles::Stamp stamp;  // of the bytes copied; no records yet
 };
 
 // State of one walk over the log folder.

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "loadeddayfiles.h"
 #include "recordtable.h"
 #include "startupprogress.h"
 
@@ -114,10 +115,11 @@ class RecordSources {
 // The reporter's three record tables, alive for the whole run.
 struct ReporterTables {
   ReporterTables();
-  RecordTable log_records;  // LogRecords: every record of the consolidated log
-  RecordTable display_log;  // DisplayLog: the records that pass the filter
-  RecordTable tasks_total;  // TasksTotal: one row per group of the totals
-  RecordSources sources;    // where the records of LogRecords came from
+  RecordTable log_records;   // LogRecords: every record of the consolidated log
+  RecordTable display_log;   // DisplayLog: the records that pass the filter
+  RecordTable tasks_total;   // TasksTotal: one row per group of the totals
+  RecordSources sources;     // where the records of LogRecords came from
+  LoadedDayFiles day_files;  // what each day log file held when last read or written
 };
 
 // Derived fields of a record being stored.

@@ -760,9 +760,10 @@ void RecordTable::Post() {
 
 void RecordTable::Cancel() { state_ = State::kBrowse; }
 
-void RecordTable::Delete() {
-  const int record = Current();
-  if (record < 0) return;
+void RecordTable::Delete() { DeleteRecord(Current()); }
+
+void RecordTable::DeleteRecord(int record) {
+  if (record < 0 || record >= records_) return;
   for (Column& column : columns_) {
     column.cells.erase(column.cells.begin() + record);
     if (!column.null.empty()) column.null.erase(column.null.begin() + record);

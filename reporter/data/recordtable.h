@@ -130,6 +130,9 @@ class RecordTable {
   const QString& ConditionText() const { return condition_text_; }
   void SetFiltered(bool on);
   bool Filtered() const { return filtered_; }
+  // True when the record meets the condition, or there is none; whether the
+  // table is filtered or not.
+  bool MeetsCondition(int record) const { return !condition_ || condition_(*this, record); }
 
   // The active order, its range and the current record, kept while the table
   // is walked in another order and put back afterwards.
@@ -197,6 +200,7 @@ class RecordTable {
   void Post();
   void Cancel();
   void Delete();  // the current record
+  void DeleteRecord(int record);
 
   // --- windows that show the table
   // Nested; while suspended, changes are not announced, and resuming

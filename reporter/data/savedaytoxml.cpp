@@ -1,13 +1,12 @@
 #include "savedaytoxml.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cmath>
 
 #include "atomicfile.h"
 #include "dayfile.h"
 #include "daylogrecord.h"
 #include "error.h"
+#include "loadeddayfiles.h"
 #include "logtables.h"
 #include "textcodec.h"
 #include "timetext.h"
@@ -45,17 +44,6 @@ std::optional<QByteArray> OldRateText(const QByteArray& unit) {
   return std::nullopt;
 }
 
-// The file as it is now; empty when there is none. A file that cannot be
-// read whole is never written over: what it holds would be lost.
-QByteArray ReadIfThere(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return QByteArray();
-  if (!info.isFile()) {
-    throw FileError(QStringLiteral("Cannot open file \"%1\". It is not a file.").arg(path));
-  }
-  return ReadWholeFile(path);
-}
-
 }  // namespace
 
 QByteArray RateFileText(double hundredths) {
@@ -88,12 +76,8 @@ QByteArray ComposeReporterLine(const RecordTable& log, int record, const QDate& 
   return WithRateText(composed, RateFileText(log.Double(record, kRate)));
 }
 
-DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
-                           const DayLogChange& change) {
-  const QString path = DayLogFilePath(program_folder, date);
-  DayFile file(ReadIfThere(path));
-  // A check that the file is still the one loaded at start-up belongs here,
-  // before anything is decided on its contents.
+DayLogChanged ApplyDayLogChange(QByteArray& bytes, const DayLogChange& change) {
+  DayFile file(bytes);
   const int unit = file.Find(change.task_id);
   DayLogChanged result;
   if (!change.line) {
@@ -113,7 +97,19 @@ DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
     file.Insert(line, change.start_ms);
     result = unit >= 0 ? DayLogChanged::kReplaced : DayLogChanged::kInserted;
   }
-  WriteFileAtomic(DayLogPath(program_folder, date), file.Bytes());
+  bytes = file.Bytes();
+  return result;
+}
+
+DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
+                           const DayLogChange& change) {
+  // A file that cannot be read whole is never written over: what it holds
+  // would be lost.
+  QByteArray bytes = ReadDiskFile(DayLogFilePath(program_folder, date)).bytes;
+  const DayLogChanged result = ApplyDayLogChange(bytes, change);
+  if (result != DayLogChanged::kNotInFile) {
+    WriteFileAtomic(DayLogPath(program_folder, date), bytes);
+  }
   return result;
 }
 

@@ -34,13 +34,16 @@ enum class DayLogChanged {
   kNotInFile,  // removal of a record the file does not hold: nothing written
 };
 
+// Applies the change to the bytes of a day's file, keeping every other line
+// byte for byte; kNotInFile leaves them as they were.
+DayLogChanged ApplyDayLogChange(QByteArray& bytes, const DayLogChange& change);
+
 // Applies the change to <program folder>/Log/<year>/<month>/<Y>_<M>_<D>.tl
-// as it is on disk now, keeping every other line byte for byte, and
-// replaces the file atomically (folders created; no line left is an empty
-// file). Throws FileError when the file cannot be read or written; it then
-// stays as it was.
+// as it is on disk now and replaces the file atomically (folders created; no
+// line left is an empty file). Throws FileError when the file cannot be read
+// or written; it then stays as it was. It does not compare the file with
+// what the tables were read from: record editing does that first.
 DayLogChanged SaveDayToXML(const QString& program_folder, const QDate& date,
                            const DayLogChange& change);
-
 
 }  // namespace ravell

@@ -18,6 +18,8 @@ bool ReporterStartup::Run() {
   result_ = StartupResult();
   tables_.log_records.Clear();
   tables_.sources.Clear();
+  tables_.day_files.Clear();
+  tables_.day_files.SetLoadDay(clock_->TodayDate());
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
   Consolidation consolidation = ConsolidateDayLogs(program_folder_, messages_, progress_);
   if (consolidation.files == 0) return false;
@@ -37,6 +39,7 @@ bool ReporterStartup::Run() {
   result_.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts);
   consolidation.bytes = QByteArray();  // the records hold what is needed now
   meter.Finish();
+  RememberDayFiles(consolidation.sources);
   tables_.sources.Build(std::move(files), result_.load.source_of_record, tables_.log_records);
   result_.load.source_of_record = std::vector<int>();
   ComposeNotes();
@@ -51,6 +54,21 @@ bool ReporterStartup::Run() {
   }
   if (!repeated_text_.isEmpty()) messages_.Show(repeated_text_, QString(), MsgIcon::kWarning);
   return true;
+}
+
+void ReporterStartup::RememberDayFiles(QList<ConsolidatedFile>& sources) {
+  const RecordTable& log = tables_.log_records;
+  const std::vector<int>& source_of_record = result_.load.source_of_record;
+  for (int record = 0; record < static_cast<int>(source_of_record.size()); ++record) {
+    const int file = source_of_record[static_cast<size_t>(record)];
+    if (file < 0) continue;
+    sources[file].stamp.records.append(
+        {log.IsNull(record, log_field::kTaskId) ? QString() : log.Text(record, log_field::kTaskId),
+         QDate::fromJulianDay(log.Int(record, log_field::kRecordDate))});
+  }
+  for (ConsolidatedFile& file : sources) {
+    tables_.day_files.Remember(file.path, std::move(file.stamp));
+  }
 }
 
 QString CappedLines(const QStringList& lines, int shown) {

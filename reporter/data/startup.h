@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "clock.h"
+#include "consolidation.h"
 #include "logtables.h"
 #include "messages.h"
 #include "startupprogress.h"
@@ -26,6 +28,8 @@ class ReporterStartup {
   ReporterStartup(QString program_folder, ReporterTables& tables, MessageBoxes& messages,
                   StartupProgress* progress = nullptr);
 
+  // The clock that tells which day is today while the files are read.
+  void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
   const StartupResult& result() const { return result_; }
@@ -39,10 +43,14 @@ class ReporterStartup {
 
  private:
   void ComposeNotes();
+  // What each file held, and the records taken from it.
+  void RememberDayFiles(QList<ConsolidatedFile>& sources);
   QString program_folder_;
   ReporterTables& tables_;
   MessageBoxes& messages_;
   StartupProgress* progress_;
+  SystemClock system_clock_;
+  const Clock* clock_ = &system_clock_;
   StartupResult result_;
   QString unreadable_text_;
   QString repeated_text_;

@@ -166,6 +166,19 @@ class Program:
         except DriverError as error:
             raise DriverError("%s; open: %s" % (error, self.describe_windows()))
 
+    def message(self, text_part):
+        """The shown message box whose text holds text_part."""
+        def probe():
+            for w in self.app:
+                if w is not None and showing(w) and role(w) in ("alert", "dialog") and any(
+                        role(n) == "label" and text_part in n.name for n in walk(w)):
+                    return w
+            return None
+        try:
+            return wait_for("a message box with %r" % text_part, probe)
+        except DriverError as error:
+            raise DriverError("%s; open: %s" % (error, self.describe_windows()))
+
     def describe_windows(self):
         """The program's shown windows with their texts, for a failure report."""
         shown = []

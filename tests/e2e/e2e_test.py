@@ -246,18 +246,29 @@ def reporter_edit_and_export(folder, step):
     cell = d.wait_for("the past day's Draft record in the log grid", draft_cell)
     step("found %s in the log grid" % past.isoformat())
 
+    # Another writer changes the day's other record under the running reporter.
+    path = day_log(folder, past)
+    with open(path, "rb") as f:
+        content = f.read()
+    with open(path, "wb") as f:
+        f.write(content.replace(b"<Name>Check</Name>", b"<Name>Checked</Name>"))
+
     d.click(cell, double=True)
     dialog = reporter.window("dialog", "Change record")
     d.set_text(d.combo_text_field(d.labelled(dialog, "Task:", "combo box")), "Draft v2")
-    d.press(d.need(dialog, "push button", "OK"))
+    d.click(d.need(dialog, "push button", "OK"))
+    box = reporter.message("had changed on disk and was read again")
+    d.press(d.need(box, "push button", "OK"))
     reporter.gone("dialog", "Change record")
-    records = read_records(day_log(folder, past))
+    records = read_records(path)
     names = sorted(r["Name"] for r in records)
-    assert names == ["Check", "Draft v2"], records
+    assert names == ["Checked", "Draft v2"], records
+    d.wait_for("Checked in the log grid",
+               lambda: any("Checked" in row for row in d.table_rows(grid)))
     changed = [r for r in records if r["Name"] == "Draft v2"][0]
     assert (changed["TimeStart"], changed["TimeEnd"], changed["TimeDelta"]) == \
         ("9:00:00", "10:30:00", "1:30:00"), changed
-    step("changed Draft to Draft v2; the day's file was rewritten")
+    step("changed Draft to Draft v2 in a day changed on disk; both changes are in its file")
 
     export_file = os.path.join(folder, "e2e-export.txt")
     d.press(d.need(main, "page tab", "Data Export"))

@@ -107,7 +107,9 @@ class RecordEditingTest : public ::testing::Test {
   }
   void Start() {
     RecordingMessages quiet;
-    ASSERT_TRUE(ReporterStartup(folder_.path(), tables_, quiet).Run());
+    ReporterStartup startup(folder_.path(), tables_, quiet);
+    startup.SetClock(&clock_);
+    ASSERT_TRUE(startup.Run());
   }
   void ShowDay(const QDate& day) {
     view_.day = day;
@@ -116,13 +118,14 @@ class RecordEditingTest : public ::testing::Test {
   }
   void ShowGroups() { analysis_.StartQueryButtonClick(FilterSettings(), true); }
   // Puts the grid's cursor on the record with the id in the shown table.
-  void Select(const QString& task_id) {
-    RecordTable& shown = editing_.Shown();
+  static void SelectIn(RecordEditing& editing, const QString& task_id) {
+    RecordTable& shown = editing.Shown();
     for (shown.First(); !shown.Eof(); shown.Next()) {
       if (shown.Value(QStringLiteral("TaskId")).toString() == task_id) return;
     }
     FAIL() << "no record " << task_id.toStdString();
   }
+  void Select(const QString& task_id) { SelectIn(editing_, task_id); }
   QDate DateOf(int record) {
     return QDate::fromJulianDay(tables_.log_records.Int(record, log_field::kRecordDate));
   }
@@ -141,6 +144,17 @@ class RecordEditingTest : public ::testing::Test {
       ids << table.RecordValue(record, table.FieldIndex(QStringLiteral("TaskId"))).toString();
     }
     return ids;
+  }
+
+  // The value of a field of the record with the id, as the table holds it.
+  static QVariant ValueOf(const RecordTable& table, const QString& task_id, const char* field) {
+    const int id_field = table.FieldIndex(QStringLiteral("TaskId"));
+    for (int record = 0; record < table.RecordCount(); ++record) {
+      if (table.RecordValue(record, id_field).toString() == task_id) {
+        return table.RecordValue(record, table.FieldIndex(QString::fromLatin1(field)));
+      }
+    }
+    return QStringLiteral("(no record)");
   }
 
   QTemporaryDir folder_;
@@ -725,6 +739,237 @@ TEST_F(RecordEditingTest, RatesBeyondAnIntegerKeepTheirText) {
                                  "100000000000000000000"));
 }
 
+// A second reporter on the same program folder, started at its own moment.
+struct OtherReporter {
+  OtherReporter(const QString& folder, const Clock& clock)
+      : editing(tables, analysis, dialog, messages, folder) {
+    editing.SetClock(&clock);
+    RecordingMessages quiet;
+    ReporterStartup startup(folder, tables, quiet);
+    startup.SetClock(&clock);
+    started = startup.Run();
+  }
+  void ShowDay(const QDate& day) {
+    view.day = day;
+    analysis.SetDayView(day);
+    ShowDayTotals(tables, day);
+  }
+  ReporterTables tables;
+  DayViewStandIn view{tables};
+  ReporterAnalysis analysis{tables, &view};
+  ScriptedDialog dialog;
+  RecordingMessages messages;
+  RecordEditing editing;
+  bool started = false;
+};
+
+bool RenameTask(RecordDialogValues& values) {
+  values.task = values.task + " v2";
+  return true;
+}
+
+TEST_F(RecordEditingTest, TwoReportersChangingOneDayKeepBothChanges) {
+  PutHistory();
+  Start();
+  OtherReporter other(folder_.path(), clock_);
+  ASSERT_TRUE(other.started);
+  ShowDay(kMay3);
+  other.ShowDay(kMay3);
+
+  // The other reporter changes one record and adds one; then this one, from
+  // its picture of the day taken before, changes another record.
+  SelectIn(other.editing, "20040503000001");
+  other.dialog.script = RenameTask;
+  other.editing.Edit1Click();
+  other.dialog.script = [](RecordDialogValues& values) {
+    values.task = "Added";
+    values.start = QTime(16, 0);
+    values.end = QTime(16, 5);
+    values.delta = QTime(0, 5);
+    return true;
+  };
+  other.editing.Insert1Click();
+  ASSERT_TRUE(other.messages.shown.isEmpty()) << other.messages.Texts().join('|').toStdString();
+  const QByteArray theirs = Day(kMay3);
+
+  Select("20040503000003");
+  dialog_.script = RenameTask;
+  editing_.Edit1Click();
+  // Dialog values come from the picture taken at start-up: the other's
+  // rename is not undone by this change, nor its added record dropped.
+  const QByteArray call =
+      Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000003", 0, kTabs);
+  ASSERT_TRUE(theirs.contains("<Name>Mail v2</Name>") && theirs.contains("<Name>Added</Name>") &&
+              theirs.contains(call))
+      << theirs.toStdString();
+  EXPECT_EQ(Day(kMay3),
+            QByteArray(theirs).replace(call, Line(kMay3, "13:00:00", "14:00:00", "1:00:00",
+                                                  "Call v2", "Zed", "20040503000003", 0)));
+  EXPECT_EQ(messages_.Texts(),
+            QStringList{"Log/2004/5/2004_5_3.tl had changed on disk and was read again; the "
+                        "change is made to what it holds now."});
+  EXPECT_EQ(messages_.shown.value(0).icon, MsgIcon::kInformation);
+  // The day view and its totals show the day as it is on disk now.
+  RecordTable& log = tables_.log_records;
+  EXPECT_EQ(log.Count(), 4);
+  EXPECT_EQ(ValueOf(log, "20040503000001", "Name").toString(), "Mail v2");
+  EXPECT_EQ(ValueOf(log, "20040503000003", "Name").toString(), "Call v2");
+  EXPECT_EQ(ShowDayTotals(tables_, kMay3).seconds, (60 + 30 + 60 + 5) * 60);
+
+  // Its own writes are its picture now, and a file written again with the
+  // same bytes is the same file: neither is read again.
+  messages_.shown.clear();
+  Put(kMay3, Day(kMay3));
+  ShowDay(kMay3);
+  Select("20040503000002");
+  editing_.Edit1Click();
+  EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join('|').toStdString();
+  EXPECT_TRUE(Day(kMay3).contains("<Name>Logo v2</Name>"));
+  EXPECT_TRUE(Day(kMay3).contains("<Name>Mail v2</Name>"));
+}
+
+TEST_F(RecordEditingTest, ARecordTakenOutOnDiskIsNeitherChangedNorDeleted) {
+  PutHistory();
+  Start();
+  ShowDay(kMay3);
+  const QByteArray mail =
+      Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250, kTabs);
+  const QByteArray call =
+      Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000003", 0, kTabs);
+  const QByteArray may4 = Day(kMay4);
+  const QString gone =
+      "Log/2004/5/2004_5_3.tl had changed on disk and was read again. The record is no longer "
+      "in it: nothing is changed.";
+
+  // Moved to another day after another writer took it out: neither day is
+  // written, and the log no longer shows it.
+  Select("20040503000002");
+  Put(kMay3, mail + call);
+  dialog_.script = [](RecordDialogValues& values) {
+    values.date = kMay4;
+    return true;
+  };
+  editing_.Edit1Click();
+  EXPECT_EQ(messages_.Texts(), QStringList{gone});
+  EXPECT_EQ(messages_.shown.value(0).icon, MsgIcon::kWarning);
+  EXPECT_EQ(Day(kMay3), mail + call);
+  EXPECT_EQ(Day(kMay4), may4);
+  EXPECT_EQ(Ids(tables_.log_records), (QStringList{"20040503000001", "20040503000003"}));
+  EXPECT_EQ(ValueOf(tables_.log_records, "20040503000002", "Name").toString(), "(no record)");
+
+  // The same for a delete, in the group view.
+  messages_.shown.clear();
+  ShowGroups();
+  Select("20040503000003");
+  Put(kMay3, mail);
+  editing_.Delete1Click();
+  EXPECT_EQ(messages_.Texts(), QStringList{gone});
+  EXPECT_EQ(Day(kMay3), mail);
+  EXPECT_EQ(Ids(tables_.display_log).count("20040503000003"), 0);
+  EXPECT_EQ(ValueOf(tables_.log_records, "20040503000003", "Name").toString(), "(no record)");
+}
+
+TEST_F(RecordEditingTest, DeleteAndInsertGoIntoTheFileAsItIsNow) {
+  PutHistory();
+  Start();
+  ShowGroups();
+  const QByteArray mail =
+      Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250, kTabs);
+  const QByteArray logo =
+      Line(kMay3, "11:00:00", "11:30:00", "0:30:00", "Logo", "Acme", "20040503000002", 1250, kTabs);
+  const QByteArray late =
+      Line(kMay3, "18:00:00", "18:20:00", "0:20:00", "Late", "Zed", "20040503000009", 0, kTabs);
+  const QString read_again =
+      "Log/2004/5/2004_5_3.tl had changed on disk and was read again; the change is made to what "
+      "it holds now.";
+
+  // Another writer added a record and changed one; the delete takes out
+  // only its own record.
+  const QByteArray mail_later =
+      Line(kMay3, "9:10:00", "10:10:00", "1:00:00", "Mail", "Acme", "20040503000001", 1250, kTabs);
+  Put(kMay3, mail_later + logo +
+                 Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed", "20040503000003", 0,
+                      kTabs) +
+                 late);
+  Select("20040503000003");
+  editing_.Delete1Click();
+  EXPECT_EQ(Day(kMay3), mail_later + logo + late);
+  EXPECT_EQ(messages_.Texts(), QStringList{read_again});
+  RecordTable& display = tables_.display_log;
+  EXPECT_EQ(ValueOf(display, "20040503000009", "Name").toString(), "Late");
+  EXPECT_EQ(ValueOf(display, "20040503000001", "TimeStart").toTime(), QTime(9, 10));
+  EXPECT_EQ(ValueOf(display, "20040503000003", "Name").toString(), "(no record)");
+  EXPECT_EQ(display.RecordCount(), 6);
+
+  // It took one out; the insert adds one line to what is there.
+  messages_.shown.clear();
+  Put(kMay3, logo + late);
+  Select("20040503000002");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "Inserted";
+    values.start = QTime(12, 0);
+    values.end = QTime(12, 10);
+    values.delta = QTime(0, 10);
+    return true;
+  };
+  editing_.Insert1Click();
+  const QList<QByteArray> lines = Day(kMay3).split('\n');
+  ASSERT_EQ(lines.size(), 4) << Day(kMay3).toStdString();
+  EXPECT_EQ(lines[0] + '\n', logo);
+  EXPECT_TRUE(lines[1].contains("<Name>Inserted</Name>")) << lines[1].toStdString();
+  EXPECT_EQ(lines[2] + '\n', late);
+  EXPECT_EQ(messages_.Texts(), QStringList{read_again});
+  const QRegularExpressionMatch id =
+      QRegularExpression("<TaskId>(\\d+)</TaskId>").match(QString::fromLatin1(lines[1]));
+  EXPECT_EQ(CursorId(), id.captured(1));
+  EXPECT_EQ(ValueOf(tables_.log_records, "20040503000001", "Name").toString(), "(no record)");
+  EXPECT_EQ(display.RecordCount(), 6);
+}
+
+TEST_F(RecordEditingTest, TheDayOfTheStartStaysTheTrackersAfterMidnight) {
+  PutHistory();
+  clock_.Set(kToday, QTime(23, 50));
+  Start();
+  // Midnight: the tracker closes its running interval into the day it began.
+  clock_.Set(kToday.addDays(1), QTime(0, 10));
+  Put(kToday, Day(kToday) + Line(kToday, "23:30:00", "0:00:00", "0:30:00", "Night", "Acme",
+                                 "20040510000002", 1250, kTabs));
+  const QByteArray may10 = Day(kToday);
+
+  ShowDay(kToday);
+  Select("20040510000001");
+  editing_.Edit1Click();
+  editing_.Delete1Click();
+  EXPECT_EQ(dialog_.opened, 0);
+  EXPECT_EQ(messages_.Texts(), (QStringList{QString::fromLatin1(kNoChangeTodayText),
+                                            QString::fromLatin1(kNoDeleteTodayText)}));
+  // Nor does a record go onto that day.
+  messages_.shown.clear();
+  ShowDay(kMay4);
+  Select("20040504000001");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.date = kToday;
+    return true;
+  };
+  editing_.Insert1Click();
+  editing_.Edit1Click();
+  EXPECT_EQ(dialog_.offered.load_day, kToday);
+  EXPECT_EQ(messages_.Texts(), QStringList(2, QString::fromLatin1(kTodayDateText)));
+  EXPECT_EQ(Day(kToday), may10);
+
+  // A reporter started after midnight may change it: it read the whole day.
+  OtherReporter restarted(folder_.path(), clock_);
+  ASSERT_TRUE(restarted.started);
+  restarted.ShowDay(kToday);
+  SelectIn(restarted.editing, "20040510000001");
+  restarted.dialog.script = RenameTask;
+  restarted.editing.Edit1Click();
+  EXPECT_TRUE(restarted.messages.shown.isEmpty())
+      << restarted.messages.Texts().join('|').toStdString();
+  EXPECT_TRUE(Day(kToday).contains("<Name>Mail v2</Name>"));
+  EXPECT_TRUE(Day(kToday).endsWith(may10.mid(may10.indexOf("<TaskInstance>", 1))));
+}
+
 TEST(RecordInputTest, OkChecksInOrder) {
   struct Case {
     const char* rate;
@@ -733,6 +978,7 @@ TEST(RecordInputTest, OkChecksInOrder) {
     const char* task;
     RecordField field;
     const char* message;
+    QDate load_day = QDate();  // refused like today
   };
   const Case cases[] = {
       {"12,5", kToday, "", "", RecordField::kRate, "Please type correct rate"},
@@ -741,6 +987,8 @@ TEST(RecordInputTest, OkChecksInOrder) {
       {"12.346", kMay3, "", "", RecordField::kProject, "Please define the Project"},
       {"0", kMay3, "P", "", RecordField::kTask, "Please define the Task name"},
       {"12.5", kMay3, "P", "T", RecordField::kNone, ""},
+      {"1", kMay4, "P", "T", RecordField::kDate, "Please use the Ravell for today records", kMay4},
+      {"1", kMay3, "P", "T", RecordField::kNone, "", kMay4},
   };
   for (const Case& c : cases) {
     RecordDialogValues values;
@@ -748,6 +996,7 @@ TEST(RecordInputTest, OkChecksInOrder) {
     values.date = c.date;
     values.project = c.project;
     values.task = c.task;
+    values.load_day = c.load_day;
     const RecordCheck check = CheckRecordInput(values, kToday);
     EXPECT_EQ(check.field, c.field) << c.rate;
     EXPECT_EQ(check.message, c.message) << c.rate;
