@@ -143,6 +143,52 @@ def tracker_terminated(folder, step):
     step("the running interval was saved: %s" % last["TimeDelta"])
 
 
+def tracker_killed(folder, step):
+    """SIGKILL while a task runs: the next start offers the interval back."""
+    today = datetime.date.today()
+    recovery = os.path.join(folder, "ravell.recovery")
+    before = read_records(day_log(folder, today))
+    tracker = d.Program(folder, "ravell", "Ravell")
+    main = d.wait_for("main window", lambda: tracker.app[0])
+    new_task(tracker, main, "Gamma", "Killed task")
+    d.wait_for("the recovery file", lambda: os.path.exists(recovery))
+    with open(recovery, "rb") as f:
+        task_id = re.search(rb"^TaskId=(\S+)\r$", f.read(), re.M).group(1).decode()
+    tracker.kill()
+    step("SIGKILL while Killed task runs")
+    assert read_records(day_log(folder, today)) == before, "nothing saved without the question"
+
+    tracker = d.Program(folder, "ravell", "Ravell")
+
+    def question():
+        for w in tracker.app:
+            if w is not None and showing_text(w, "was not shut down properly"):
+                return w
+        return None
+    d.press(d.need(d.wait_for("the recovery question", question), "push button", "Yes"))
+
+    def kept_row():
+        for w in tracker.app:
+            log = w is not None and d.find(w, "table", "Today's log")
+            if log and any("Killed task" in row for row in d.table_rows(log)):
+                return w
+        return None
+    main = d.wait_for("the kept row in the main window", kept_row)
+    assert not os.path.exists(recovery)
+    records = read_records(day_log(folder, today))
+    kept = [r for r in records if r["TaskId"] == task_id]
+    assert len(records) == len(before) + 1 and len(kept) == 1, records
+    assert (kept[0]["Name"], kept[0]["Project"]) == ("Killed task", "Gamma"), kept
+    d.click(d.need(main, "push button", "Shut down"))
+    assert tracker.wait_exit() == 0
+    step("answered Yes: the interval is in the day log, %s" % kept[0]["TimeDelta"])
+
+
+def showing_text(window, text):
+    return d.showing(window) and any(
+        d.role(n) == "label" and text in (n.name or "") for n in d.walk(window))
+
+
 def tracker_decimal_comma(folder, step):
     """Started under a locale that writes 12,5: rates still read with a point."""
     today = datetime.date.today()
@@ -321,6 +367,7 @@ def main():
     try:
         tracker_day(folder, step)
         tracker_terminated(folder, step)
+        tracker_killed(folder, step)
         tracker_decimal_comma(folder, step)
         reporter_edit_and_export(folder, step)
     finally:

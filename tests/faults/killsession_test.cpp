@@ -102,13 +102,26 @@ TEST_F(KillTest, SigkillBetweenSavesLosesAtMostTheMinuteSinceTheLastSave) {
     EXPECT_GE(ParseTime(QString::fromLatin1(r.time_end)), ParseTime(last) - kOneSecond / 2);
   }
 
+  // The next start offers what ran after the last save; kept, it grows the
+  // record the automatic save wrote instead of adding a second one.
+  const QByteArray saved_end = Contents().records.last().time_end;
   ManualClock clock;
   clock.Set(kDay, QTime(20, 0));
   testing::RecordingMessages messages;
+  messages.answer = MsgResult::kYes;
   Tracker tracker({folder_.path(), &clock, &messages, {}});
   tracker.Start(nullptr);
   EXPECT_EQ(tracker.day_log().RowCount(), runs);
-  EXPECT_TRUE(messages.shown.isEmpty()) << messages.Texts().join('\n').toStdString();
+  ASSERT_EQ(messages.shown.size(), 1) << messages.Texts().join('\n').toStdString();
+  EXPECT_TRUE(messages.shown[0].text.startsWith(
+      QString("Ravell was not shut down properly. The task Design (Acme) was running from "
+              "3/7/04 %1:00:00 until at least")
+          .arg(9 + runs - 1)));
+  const DayLogContents after = Contents();
+  EXPECT_EQ(after.dropped, 0);
+  ASSERT_EQ(after.records.size(), runs);
+  EXPECT_GE(ParseTime(QString::fromLatin1(after.records.last().time_end)),
+            ParseTime(QString::fromLatin1(saved_end)));
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ int LogEdit::InputInsertTask(const QString& project, const QString& task) {
 }
 
 int LogEdit::InsertTask(const QString& project_text, const QString& task_text, DateTime start,
-                        DateTime end) {
+                        DateTime end, const QString& given_task_id) {
   DayLog& log = tracker_.day_log();
-  const QString task_id = NewTaskId(LogDay());
+  const QString task_id = given_task_id.isEmpty() ? NewTaskId(LogDay()) : given_task_id;
   const QString task = TaskOrDefault(task_text);
   const QString project = ProjectOrDefault(project_text);
   log.RecountTotalTask(project, task);

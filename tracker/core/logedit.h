@@ -56,8 +56,10 @@ class LogEdit {
   bool CanChange(int row) const;
   bool CanDelete(int row) const;
 
-  // Inserts and saves a record; gives its row. Throws ConvertError.
-  int InsertTask(const QString& project, const QString& task, DateTime start, DateTime end);
+  // Inserts and saves a record; gives its row. An empty task_id gets a new
+  // one. Throws ConvertError.
+  int InsertTask(const QString& project, const QString& task, DateTime start, DateTime end,
+                 const QString& task_id = QString());
 
  private:
   // The day the log holds; records are placed on it.

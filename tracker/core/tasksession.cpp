@@ -23,6 +23,7 @@ void TaskSession::SetTray(TrayImage image) {
 
 void TaskSession::Changed() {
   tracker_.day_log().stop_enabled = commands_.stop;
+  tracker_.recovery().Sync(tracker_.clock().Read());
   if (ui_) ui_->CommandsChanged();
 }
 
@@ -312,6 +313,7 @@ void TaskSession::Tick() {
     PlanAlarm();
   }
   AutoSave(now);
+  tracker_.recovery().Sync(now);
   last_reading_ = now;
 }
 

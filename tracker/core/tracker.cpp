@@ -25,7 +25,6 @@ void Tracker::Start(void* app_window) {
   // Files named without a folder (plans.lst, todo.tre) lie in the program folder.
   QDir::setCurrent(env_.program_folder);
   tray_visible_ = false;
-  auto_save_ = false;
 
   if (settings_.Exists()) {
     setup_mode_ = false;
@@ -43,7 +42,6 @@ void Tracker::Start(void* app_window) {
   }
 
   hide_to_tray_ = settings_.HideToTray();
-  auto_save_ = settings_.AutoSave();
   ReadStorageTarget();
 
   if (UsesNotes(storage_target_)) {
@@ -69,6 +67,8 @@ void Tracker::Start(void* app_window) {
   caption_ = QStringLiteral("Ravell ") + VersionText(3);
   timer_enabled_ = true;
   FillDay();
+  // Nowhere to save it with target none: the file waits for a run that can.
+  if (storage_target_ != StorageTarget::kNone) recovery_.RecoverAtStart();
   started_ = true;
   tray_visible_ = true;
 }

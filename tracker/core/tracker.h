@@ -11,6 +11,7 @@
 #include "noteslink.h"
 #include "notesqueue.h"
 #include "planning.h"
+#include "recovery.h"
 #include "settings.h"
 #include "tasksession.h"
 #include "todotree.h"
@@ -81,6 +82,7 @@ class Tracker {
   ToDoTree& todo_tree() { return todo_tree_; }
   Planning& planning() { return planning_; }
   LogEdit& log_edit() { return log_edit_; }
+  Recovery& recovery() { return recovery_; }
   QString DayLogFilePath() const;
 
   const QString& program_folder() const { return env_.program_folder; }
@@ -95,7 +97,8 @@ class Tracker {
   bool quit_requested() const { return quit_requested_; }
   bool start_hidden() const { return setup_mode_ || hide_to_tray_; }
   bool hide_to_tray() const { return hide_to_tray_; }
-  bool auto_save() const { return auto_save_; }
+  // Read at each use, so switching it on in the options dialog needs no restart.
+  bool auto_save() const { return settings_.AutoSave(); }
   bool timer_enabled() const { return timer_enabled_; }
   bool tray_visible() const { return tray_visible_; }
   bool notes_session_open() const { return notes_ != nullptr && notes_open_; }
@@ -123,6 +126,7 @@ class Tracker {
   ToDoTree todo_tree_;
   Planning planning_{*this};
   LogEdit log_edit_{*this};
+  Recovery recovery_{*this};
   StorageTarget storage_target_ = StorageTarget::kLog;
   std::unique_ptr<NotesLink> notes_;
   bool notes_open_ = false;
@@ -131,7 +135,6 @@ class Tracker {
   bool setup_mode_ = false;
   bool quit_requested_ = false;
   bool hide_to_tray_ = false;
-  bool auto_save_ = false;
   bool timer_enabled_ = false;
   bool tray_visible_ = false;
   bool open_notes_db_visible_ = false;

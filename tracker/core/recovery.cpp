@@ -1,0 +1,343 @@
+#include "recovery.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <iterator>
+
+#include "atomicfile.h"
+#include "daylog.h"
+#include "error.h"
+#include "recordid.h"
+#include "textcodec.h"
+#include "timetext.h"
+#include "tracker.h"
+
+namespace ravell {
+namespace {
+
+QByteArray Escaped(const QString& text) {
+  QByteArray bytes = ToFileText(text);
+  bytes.replace('%', "%25");
+  bytes.replace('\r', "%0D");
+  bytes.replace('\n', "%0A");
+  return bytes;
+}
+
+// The wall time as it was shown, without a time zone: it is read back as the
+// same wall time whatever the zone is at the next start.
+QByteArray LocalText(DateTime local) {
+  return (DateOf(local).toString(Qt::ISODate) + QLatin1Char(' ') +
+          TimeOf(local).toString(QStringLiteral("HH:mm:ss.zzz")))
+      .toLatin1();
+}
+
+std::optional<DateTime> ParseLocal(const QByteArray& text) {
+  const qsizetype blank = text.indexOf(' ');
+  if (blank < 0) return std::nullopt;
+  const QDate date = QDate::fromString(QString::fromLatin1(text.left(blank)), Qt::ISODate);
+  const QTime time =
+      QTime::fromString(QString::fromLatin1(text.mid(blank + 1)), QStringLiteral("HH:mm:ss.zzz"));
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return EncodeDate(date) + EncodeTime(time);
+}
+
+std::optional<qint64> ParseMs(const QByteArray& text) {
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+// Date and time as the user reads them.
+QString ShownMoment(DateTime local) {
+  return QLocale().toString(DateOf(local), QLocale::ShortFormat) + QLatin1Char(' ') +
+         FormatTime(local);
+}
+
+qint64 MsOfDay(QByteArrayView time_text) { return ParseTimeMilliseconds(time_text); }
+
+}  // namespace
+
+QByteArray ComposeRecoveryFile(const RunningInterval& interval) {
+  QByteArray out;
+  const auto line = [&out](const char* key, const QByteArray& value) {
+    out += key;
+    out += '=';
+    out += value;
+    out += "\r\n";
+  };
+  line("Task", Escaped(interval.task));
+  line("Project", Escaped(interval.project));
+  line("TaskId", Escaped(interval.task_id));
+  line("Start", LocalText(interval.start.local));
+  line("StartUtcMs", QByteArray::number(interval.start.utc_ms));
+  line("Last", LocalText(interval.last.local));
+  line("LastUtcMs", QByteArray::number(interval.last.utc_ms));
+  return out;
+}
+
+std::optional<RunningInterval> ParseRecoveryFile(const QByteArray& data) {
+  // A file cut off inside its last line is not taken for the whole.
+  if (!data.endsWith("\r\n")) return std::nullopt;
+  QByteArray task, project, task_id, start, start_utc, last, last_utc;
+  struct Field {
+    const char* key;
+    QByteArray* value;
+    bool seen;
+  } fields[] = {{"Task", &task, false},
+                {"Project", &project, false},
+                {"TaskId", &task_id, false},
+                {"Start", &start, false},
+                {"StartUtcMs", &start_utc, false},
+                {"Last", &last, false},
+                {"LastUtcMs", &last_utc, false}};
+  int found = 0;
+  QList<QByteArray> lines = data.split('\n');
+  lines.removeLast();  // what follows the last line end: nothing
+  for (const QByteArray& line : lines) {
+    if (!line.endsWith('\r')) return std::nullopt;
+    const QByteArray text = line.chopped(1);
+    const qsizetype eq = text.indexOf('=');
+    if (eq <= 0) return std::nullopt;
+    const QByteArray key = text.left(eq);
+    Field* field = nullptr;
+    for (Field& f : fields) {
+      if (key == f.key) field = &f;
+    }
+    // Unknown or twice: not a file this program wrote.
+    if (!field || field->seen) return std::nullopt;
+    field->seen = true;
+    *field->value = text.mid(eq + 1);
+    ++found;
+  }
+  if (found != static_cast<int>(std::size(fields))) return std::nullopt;
+
+  RunningInterval interval;
+  interval.task = FromFileText(QByteArray::fromPercentEncoding(task));
+  interval.project = FromFileText(QByteArray::fromPercentEncoding(project));
+  interval.task_id = FromFileText(QByteArray::fromPercentEncoding(task_id));
+  const auto start_local = ParseLocal(start), last_local = ParseLocal(last);
+  const auto start_ms = ParseMs(start_utc), last_ms = ParseMs(last_utc);
+  if (interval.task.isEmpty() || interval.project.isEmpty() || interval.task_id.isEmpty() ||
+      !start_local || !last_local || !start_ms || !last_ms || *last_ms < *start_ms) {
+    return std::nullopt;
+  }
+  interval.start = {*start_local, *start_ms};
+  interval.last = {*last_local, *last_ms};
+  return interval;
+}
+
+QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record) {
+  const DateTime day = EncodeDate(QDate(record.year, record.month, record.day));
+  const DateTime start = day + FromMilliseconds(MsOfDay(record.time_start));
+  DateTime end = day + FromMilliseconds(MsOfDay(record.time_end));
+  if (end < start) end += 1;  // ends at or after midnight
+
+  DayLogRecordReader reader(data);
+  DayLogRecordView view;
+  while (reader.Next(&view)) {
+    if (view.value[kElementTaskId] != QByteArrayView(record.task_id)) continue;
+    // A damaged record is left as it is; the interval then gets its own.
+    if (view.damaged || !view.present[kElementTimeStart] || !view.present[kElementTimeEnd] ||
+        !view.present[kElementTimeDelta]) {
+      continue;
+    }
+    DateTime old_start = 0, old_end = 0;
+    try {
+      old_start = day + FromMilliseconds(MsOfDay(view.value[kElementTimeStart]));
+      old_end = day + FromMilliseconds(MsOfDay(view.value[kElementTimeEnd]));
+    } catch (const ConvertError&) {
+      continue;
+    }
+    if (old_end < old_start) old_end += 1;
+    // Never shortened: a save may have come after the last refresh.
+    if (ToMilliseconds(end) <= ToMilliseconds(old_end)) return data;
+    const auto offset = [&data](QByteArrayView value) { return value.data() - data.constData(); };
+    QByteArray out = data;
+    // The later element first, so the earlier one's offset still holds.
+    out.replace(offset(view.value[kElementTimeDelta]), view.value[kElementTimeDelta].size(),
+                ToFileText(FormatTime(LocalElapsed(old_start, end))));
+    out.replace(offset(view.value[kElementTimeEnd]), view.value[kElementTimeEnd].size(),
+                record.time_end);
+    return out;
+  }
+  QByteArray out = data;
+  // A last line cut off must not swallow the new record.
+  if (!out.isEmpty() && !out.endsWith('\n')) out += "\r\n";
+  out += ComposeDayLogRecord(record, DayLogForm::kTracker);
+  return out;
+}
+
+Recovery::Recovery(Tracker& tracker) : tracker_(tracker) {}
+
+QString Recovery::FilePath() const {
+  return tracker_.program_folder() + QLatin1Char('/') + QLatin1String(kFileName);
+}
+
+void Recovery::Sync(const Moment& now) {
+  const DayLog& log = tracker_.day_log();
+  const TaskSession& session = tracker_.session();
+  const LogRow* running = nullptr;
+  // Paused: the interval ended at the pause and was saved; the pause itself
+  // is no work until the user says so, just as Stop while paused drops it.
+  if (tracker_.storage_target() != StorageTarget::kNone &&
+      session.state() == SessionState::kRunning && !session.pause_dialog_open() && !log.stopped) {
+    const LogRow& last = log.Row(log.RowCount() - 1);
+    if (!last.task.isEmpty() && !last.project.isEmpty() && !last.task_id.isEmpty()) {
+      running = &last;
+    }
+  }
+  if (!running) {
+    if (file_exists_ || written_) Remove();
+    return;
+  }
+  if (written_ && written_->task_id == running->task_id && written_->task == running->task &&
+      written_->project == running->project &&
+      written_->start.utc_ms == log.interval_start.utc_ms) {
+    const qint64 since = now.utc_ms - written_->last.utc_ms;
+    // A clock set back also rewrites, so the file never claims a future it did not see.
+    if (since >= 0 && since < kRefreshMs) return;
+  }
+  Write({running->task, running->project, running->task_id, log.interval_start, now});
+}
+
+void Recovery::Write(const RunningInterval& interval) {
+  written_ = interval;
+  try {
+    WriteFileAtomic(FilePath(), ComposeRecoveryFile(interval));
+    file_exists_ = true;
+    write_failed_ = false;
+  } catch (const FileError& e) {
+    if (write_failed_) return;
+    write_failed_ = true;
+    tracker_.messages().Show(
+        QStringLiteral("The running task cannot be kept safe against a crash.\n%1")
+            .arg(e.message()),
+        QString(), MsgIcon::kWarning);
+  }
+}
+
+void Recovery::Remove() {
+  QFile::remove(FilePath());
+  file_exists_ = false;
+  written_.reset();
+}
+
+QString Recovery::KeepAside(const QString& suffix) {
+  QString target = FilePath() + suffix;
+  for (int n = 1; QFileInfo::exists(target); ++n) {
+    target = FilePath() + suffix + QLatin1Char('.') + QString::number(n);
+  }
+  return QFile::rename(FilePath(), target) ? target : QString();
+}
+
+void Recovery::RecoverAtStart() {
+  const QString path = FilePath();
+  if (!QFileInfo::exists(path)) return;
+  std::optional<RunningInterval> interval;
+  QString reason;
+  try {
+    interval = ParseRecoveryFile(ReadWholeFile(path));
+  } catch (const FileError& e) {
+    reason = QLatin1Char('\n') + e.message();
+  }
+  if (!interval) {
+    const QString kept = KeepAside(QStringLiteral(".damaged"));
+    QString text =
+        QStringLiteral("The recovery file %1 could not be read; no time was taken from it.%2")
+            .arg(path, reason);
+    if (!kept.isEmpty()) text += QStringLiteral("\nIt is kept as %1.").arg(kept);
+    tracker_.messages().Show(text, QString(), MsgIcon::kWarning);
+    return;
+  }
+
+  const RunningInterval& i = *interval;
+  const QString question =
+      QStringLiteral(
+          "Ravell was not shut down properly. The task %1 (%2) was running from %3 until at "
+          "least %4. Keep this time?")
+          .arg(ShownText(i.task), ShownText(i.project), ShownMoment(i.start.local),
+               ShownMoment(i.last.local));
+  if (tracker_.messages().Show(question, QString(), MsgIcon::kQuestion, MsgButtons::kYesNo) !=
+      MsgResult::kYes) {
+    Remove();
+    return;
+  }
+  try {
+    const QDate first_day = DateOf(i.start.local);
+    const QDate last_day = DateOf(i.last.local);
+    if (last_day > first_day) {
+      // As the midnight rollover splits it: the record ends with its day, and
+      // the task goes on from the start of the last day under a new id.
+      SavePart(i.task, i.project, i.task_id, i.start,
+               MomentOfLocal(EncodeDate(first_day.addDays(1))));
+      SavePart(i.task, i.project, NewTaskId(last_day), MomentOfLocal(EncodeDate(last_day)), i.last);
+    } else {
+      SavePart(i.task, i.project, i.task_id, i.start, i.last);
+    }
+  } catch (const Error& e) {
+    const QString kept = KeepAside(QStringLiteral(".unsaved"));
+    QString text = e.message();
+    if (!kept.isEmpty()) text += QStringLiteral("\nThe interval is kept in %1.").arg(kept);
+    tracker_.messages().Show(text, QString(), MsgIcon::kError);
+    return;
+  }
+  Remove();
+}
+
+void Recovery::SavePart(const QString& task, const QString& project, const QString& task_id,
+                        const Moment& start, const Moment& end) {
+  const QDate day = DateOf(start.local);
+  if (day == tracker_.session().log_date()) {
+    SaveToLoadedDay(task, project, task_id, start, end);
+    return;
+  }
+  // Another day: the tracker holds no log of it, so its file is merged on disk.
+  if (UsesNotes(tracker_.storage_target())) {
+    tracker_.SaveRecordToNotes(task, project, task_id, start.local, end.local);
+  }
+  if (!tracker_.WritesDayLog()) return;
+  DayLogRecord record;
+  record.year = day.year();
+  record.month = day.month();
+  record.day = day.day();
+  record.time_start = ToFileText(FormatTime(start.local));
+  record.time_end = ToFileText(FormatTime(end.local));
+  record.time_delta = ToFileText(FormatTime(Elapsed(start, end)));
+  record.name = ToFileText(task);
+  record.project = ToFileText(project);
+  record.task_id = ToFileText(task_id);
+  record.rate = tracker_.projects().StoredRate(project);
+  const QString path = DayLogPath(tracker_.program_folder(), day);
+  const QByteArray data = QFileInfo::exists(path) ? ReadWholeFile(path) : QByteArray();
+  WriteFileAtomic(path, MergeDayLogRecord(data, record));
+}
+
+void Recovery::SaveToLoadedDay(const QString& task, const QString& project, const QString& task_id,
+                               const Moment& start, const Moment& end) {
+  DayLog& log = tracker_.day_log();
+  const DateTime day = EncodeDate(DateOf(start.local));
+  for (int r = 0; r < log.RowCount(); ++r) {
+    LogRow row = log.Row(r);
+    const QString row_start = ParseTimeString(row.time_frame, QStringLiteral("TimeStart"));
+    const QString row_end = ParseTimeString(row.time_frame, QStringLiteral("TimeEnd"));
+    if (row.task_id != task_id || row_start.isEmpty() || row_end.isEmpty()) continue;
+    // An automatic save wrote it up to an earlier moment: the same record grows.
+    const DateTime from = day + ParseTime(row_start);
+    DateTime to = day + ParseTime(row_end);
+    if (to < from) to += 1;
+    if (ToMilliseconds(end.local) <= ToMilliseconds(to)) return;
+    row.time_frame = TimeFrameText(from, end.local);
+    log.SetRow(r, row);
+    log.RecountTotalTask(row.project, row.task);
+    log.RecountTotalRate();
+    log.RecountTotalTime();
+    tracker_.session().SaveTask(row.task, row.project, end.local, from, task_id);
+    return;
+  }
+  tracker_.log_edit().InsertTask(project, task, start.local, end.local, task_id);
+  log.RecountTotalTime();
+}
+
+}  // namespace ravell
