@@ -321,6 +321,27 @@ TEST_F(RecoveryTest, UnwritableDayKeepsTheIntervalAside) {
   EXPECT_EQ(ReadWholeFile(RecoveryPath() + ".unsaved"), left);
 }
 
+TEST_F(RecoveryTest, AStopThatCouldNotBeSavedKeepsTheFileUntilASaveWorks) {
+  Start(kDay, QTime(9, 0));
+  session().NewTask("Acme", "Design");
+  Tick(QTime(9, 10));
+  // A folder where today's file should be: the closing save fails.
+  const QString day_file = DayLogFilePath(folder_.path(), kDay);
+  QDir().mkpath(day_file);
+  Tick(QTime(9, 20));
+  session().StopButtonClick();
+  ASSERT_EQ(messages_.shown.size(), 1);
+  ASSERT_TRUE(RecoveryFile());
+  EXPECT_EQ(RecoveryFile()->task, "Design");
+
+  QDir().rmdir(day_file);
+  session().NewTask("Acme", "Mail");
+  Tick(QTime(9, 30));
+  session().StopButtonClick();
+  EXPECT_FALSE(QFile::exists(RecoveryPath()));
+  EXPECT_EQ(Records(kDay).size(), 2);
+}
+
 TEST_F(RecoveryTest, AutoSaveSwitchedOnWhileRunningNeedsNoRestart) {
   Start(kDay, QTime(9, 0), kIni + "[Options]\r\nAutoSaveInterval=0:05:00\r\n");
   session().NewTask("Acme", "Design");

@@ -189,6 +189,9 @@ void Recovery::Sync(const Moment& now) {
     }
   }
   if (!running) {
+    // A stop whose save failed leaves the interval in memory alone; the file
+    // still offers it to the next start should this run end before a save works.
+    if (session.day_log_unsaved()) return;
     if (file_exists_ || written_) Remove();
     return;
   }

@@ -96,7 +96,9 @@ void TaskSession::SaveTask(const QString& name, const QString& project, DateTime
   if (UsesNotes(target)) tracker_.SaveRecordToNotes(name, project, task_id, start, end);
   try {
     if (tracker_.WritesDayLog()) tracker_.SaveToXML(log_date_);
+    day_log_unsaved_ = false;
   } catch (const Error& e) {
+    day_log_unsaved_ = true;
     tracker_.messages().Show(e.message(), QString(), MsgIcon::kError);
   }
   SetTray(before);

@@ -74,6 +74,8 @@ class TaskSession {
   QDate log_date() const { return log_date_; }
   void SetLogDate(const QDate& date) { log_date_ = date; }
   bool pause_dialog_open() const { return pause_dialog_open_; }
+  // The last save of a closed interval failed: it lives in memory alone.
+  bool day_log_unsaved() const { return day_log_unsaved_; }
 
   // from_dialog: started from the task dialog, so the task joins the to-do tree.
   void NewTask(const QString& project, const QString& name, bool from_dialog = false);
@@ -110,6 +112,7 @@ class TaskSession {
   bool plan_alarm_armed_ = false;
   bool pause_dialog_open_ = false;
   bool rollover_busy_ = false;
+  bool day_log_unsaved_ = false;
   QDate log_date_;
   Moment last_reading_;  // of the last tick, to tell a set clock from passing time
   QString bad_auto_save_interval_;
