@@ -34,7 +34,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev zlib1g-dev
-  libzip-dev libpugixml-dev
+  libzip-dev libpugixml-dev libxcb1-dev
   # desktop under test: X server, tray host, window tools, fonts
   xvfb xauth xdotool x11-utils trayer fonts-liberation2 xdg-utils
   # screenshots (tools/screenshot.sh): xwd, and netpbm to turn it into PNG
@@ -123,6 +123,6 @@ if ((run)); then
   # A first start beside the Notes link library would only open the set-up
   # dialog; the newcomer's start keeps the day logs in the program folder.
   ini="$build_dir/bin/ravell.ini"
-  if [[ ! -e $ini ]]; then printf '[Storage]\r\nTarget=Log\r\n' >"$ini"; fi
+  if [[ ! -e $ini ]]; then (umask 077 && printf '[Storage]\r\nTarget=Log\r\n' >"$ini"); fi
   exec "$build_dir/bin/ravell"
 fi

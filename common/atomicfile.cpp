@@ -1,31 +1,51 @@
 #include "atomicfile.h"
 
+#include <sys/stat.h>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <utility>
 
 #include "error.h"
 
 namespace ravell {
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+void WriteFileAtomic(const QString& path, const QByteArray& bytes, FileAccess access) {
+  // The mode the file has now, taken exactly: QSaveFile's own copy goes
+  // through Qt's permission flags, which hand root's right to write anything
+  // to a read-only file as an owner's write bit.
+  struct stat existing;
+  const bool exists = ::stat(QFile::encodeName(path).constData(), &existing) == 0;
   QSaveFile file(path);
   // Unbuffered: a buffered write that the disk takes only in part (full disk,
   // file size limit) is committed as if whole, and the file ends up cut off.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
   }
-  const auto fail = [&] {
-    const QString reason = file.errorString();
+  const auto fail = [&](const QString& reason) {
     file.cancelWriting();
     throw FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
   };
+  // Set before a byte is in the temporary: a private file is never readable
+  // by others, not even for a moment.
+  const bool set_mode = exists || access == FileAccess::kOwnerOnly;
+  if (set_mode &&
+      ::fchmod(file.handle(), exists ? (existing.st_mode & 07777) : (S_IRUSR | S_IWUSR)) != 0) {
+    fail(QString::fromLocal8Bit(std::strerror(errno)));
+  }
   // A short write is retried, so the one that fails reports why.
   for (qsizetype done = 0; done < bytes.size();) {
     const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-    if (written <= 0) fail();
+    if (written <= 0) fail(file.errorString());
     done += written;
   }
-  if (!file.commit()) fail();
+  if (!file.commit()) fail(file.errorString());
 }
 
 QByteArray ReadWholeFile(const QString& path) {
@@ -39,6 +59,61 @@ QByteArray ReadWholeFile(const QString& path) {
     throw FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
   }
   return bytes;
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+namespace {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+// Every file that a process of this user holds open.
+std::set<FileId> OpenFiles() {
+  std::set<FileId> open;
+  QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (processes.hasNext()) {
+    const QString process = processes.next();
+    QDirIterator fds(process + QStringLiteral("/fd"), QDir::AllEntries | QDir::System);
+    while (fds.hasNext()) {
+      struct stat st;
+      if (::stat(QFile::encodeName(fds.next()).constData(), &st) == 0) {
+        open.insert({st.st_dev, st.st_ino});
+      }
+    }
+  }
+  return open;
+}
+
+}  // namespace
+
+QStringList RemoveStaleTemporaries(const QString& folder, const QRegularExpression& file_names,
+                                   const QDateTime& started, bool recursive) {
+  static const QRegularExpression kTemporary(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
+  QStringList candidates;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                  recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info = it.fileInfo();
+    const QRegularExpressionMatch match = kTemporary.match(info.fileName());
+    if (!match.hasMatch() || info.isSymLink() || !info.isFile()) continue;
+    const QString name = match.captured(1);
+    const QRegularExpressionMatch own = file_names.match(name);
+    if (!own.hasMatch() || own.capturedLength() != name.size()) continue;
+    // A temporary of the other program may be on its way to its name just now.
+    if (info.lastModified() >= started) continue;
+    candidates << path;
+  }
+  QStringList removed;
+  if (candidates.isEmpty()) return removed;
+  const std::set<FileId> open = OpenFiles();
+  for (const QString& path : candidates) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) continue;
+    if (open.count({st.st_dev, st.st_ino}) != 0) continue;
+    if (QFile::remove(path)) removed << path;
+  }
+  return removed;
 }
 
 }  // namespace ravell

@@ -120,7 +120,8 @@ void IniFile::Write(const QString& section, const QString& key, const QString& v
   }
   QByteArray data;
   for (const QByteArray& line : lines) data += line + "\r\n";
-  WriteFileAtomic(path_, data);
+  // ravell.ini may hold the Notes password.
+  WriteFileAtomic(path_, data, FileAccess::kOwnerOnly);
   loaded_ = false;
 }
 

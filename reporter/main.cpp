@@ -1,12 +1,18 @@
 // Entry of the reporter program.
 #include <QApplication>
+#include <QDateTime>
 #include <QTimer>
 
+#include "atomicfile.h"
+#include "bringtofront.h"
 #include "mainwindow.h"
+#include "programinstance.h"
 #include "progresswindow.h"
+#include "qtmessageboxes.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
+  ravell::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("rvreporter"));
   QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
@@ -14,10 +20,35 @@ int main(int argc, char** argv) {
                                           .arg(ravell::kVersionMinor)
                                           .arg(ravell::kVersionRelease)
                                           .arg(ravell::kVersionBuild));
+  const QString program_folder = QCoreApplication::applicationDirPath();
+
+  // A second reporter would write past days back from its own stale tables:
+  // the folder is taken before anything in it is read or written.
+  ravell::ProgramInstance instance(program_folder, QStringLiteral("rvreporter"));
+  switch (instance.TakeFolder()) {
+    case ravell::ProgramInstance::Claim::kOwner:
+      break;
+    case ravell::ProgramInstance::Claim::kOtherActive:
+      return 0;
+    case ravell::ProgramInstance::Claim::kOtherSilent:
+      ravell::QtMessageBoxes().Show(
+          QStringLiteral("Ravell Reporter already runs in %1 and does not answer.")
+              .arg(program_folder),
+          QString(), ravell::MsgIcon::kWarning, ravell::MsgButtons::kOk);
+      return 1;
+  }
+  const QDateTime started = QDateTime::currentDateTimeUtc();
+  ravell::RemoveStaleTemporaries(
+      program_folder, QRegularExpression(QStringLiteral("ravtotal\\.xml|report\\.rvr")), started);
+  ravell::RemoveStaleTemporaries(program_folder + QStringLiteral("/Log"),
+                                 QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")), started,
+                                 true);
+
   // The progress window comes first and stays the main window: closing the
   // main window closes it, which ends the program.
   ravell::ProgressWindow progress;
   ravell::ReporterWindow window;
+  bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
   QObject::connect(progress.Timer1(), &QTimer::timeout, &window, [&] {
     progress.Timer1()->stop();
@@ -25,10 +56,20 @@ int main(int argc, char** argv) {
     if (window.InitForm1(progress)) {
       window.show();
       progress.hide();
+      ready = true;
     } else {
       progress.hide();
       progress.close();
       QCoreApplication::quit();
+    }
+  });
+  // Until the main window is ready, the progress window (or the message
+  // shown in its place) is the one to come forward.
+  QObject::connect(&instance, &ravell::ProgramInstance::ActivationRequested, &window, [&] {
+    if (ready) {
+      ravell::BringToFront(&window);
+    } else {
+      ravell::BringToFront(progress.isVisible() ? &progress : nullptr);
     }
   });
   progress.show();

@@ -1,5 +1,6 @@
 #include "notesstore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -209,6 +210,10 @@ int NotesStore::Open(const QByteArray& path, const QByteArray& password,
                      std::unique_ptr<NotesStore>* store) {
   store->reset();
   if (path.isEmpty() || !IsWritable(path)) return kInitFatal;
+  // The records and the password's hash are the user's alone; SQLite gives
+  // its journal the database's mode.
+  const int created = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (created >= 0) ::close(created);
   sqlite3* db = nullptr;
   const int code =
       sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -118,7 +118,9 @@ void OptionsModel::Save(const OptionsValues& values) {
   }
   const QString stage_path = stage.filePath(QLatin1String(Settings::kFileName));
   const QString real_path = path();
-  if (QFileInfo::exists(real_path)) WriteFileAtomic(stage_path, ReadWholeFile(real_path));
+  if (QFileInfo::exists(real_path)) {
+    WriteFileAtomic(stage_path, ReadWholeFile(real_path), FileAccess::kOwnerOnly);
+  }
   IniFile ini(stage_path);
   ini.Write(Key("Storage"), Key("Target"), values.target);
   ini.Write(Key("Startup"), Key("HideSplash"), YesNo(values.hide_splash));
@@ -130,7 +132,7 @@ void OptionsModel::Save(const OptionsValues& values) {
   ini.Write(Key("Notes"), Key("Server"), values.notes_server);
   ini.Write(Key("Notes"), Key("DataBase"), values.notes_database);
   if (password_editable_) ini.Write(Key("Notes"), Key("Password"), scrambled);
-  WriteFileAtomic(real_path, ReadWholeFile(stage_path));
+  WriteFileAtomic(real_path, ReadWholeFile(stage_path), FileAccess::kOwnerOnly);
 }
 
 }  // namespace ravell

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTime>
 #include <algorithm>
 #include <cstring>
@@ -590,8 +591,8 @@ void XlsxWorksheet::SetValue(const SheetRange& range, const SheetValues& values)
 
 class XlsxApplication : public SpreadsheetApplication {
  public:
-  XlsxApplication(DesktopOpener& opener, QString folder, QStringList& written)
-      : opener_(opener), folder_(std::move(folder)), written_(written) {}
+  XlsxApplication(DesktopOpener& opener, QString& folder, QStringList& written)
+      : opener_(opener), folder_(folder), written_(written) {}
 
   void SetEnableEvents(bool) override {}
   SpreadsheetWorkbook& WorkBooksAdd() override { return Add(BlankWorkbook()); }
@@ -605,16 +606,30 @@ class XlsxApplication : public SpreadsheetApplication {
     workbooks_.push_back(std::make_unique<XlsxWorkbook>(bytes));
     return *workbooks_.back();
   }
-  QString NewFilePath() const;
+  QString NewFilePath();
 
   DesktopOpener& opener_;
-  QString folder_;
+  QString& folder_;
   QStringList& written_;
   std::vector<std::unique_ptr<XlsxWorkbook>> workbooks_;
   size_t shown_ = 0;
 };
 
-QString XlsxApplication::NewFilePath() const {
+// A folder of the user's own under the temporary folder, with a name nobody
+// knows in advance: the records and earnings are nobody else's to read. It
+// outlives the reporter, since the spreadsheet program may open the file late.
+QString PrivateExportFolder() {
+  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ravell-export-XXXXXX"));
+  if (!dir.isValid()) {
+    throw FileError(QStringLiteral("Cannot create a folder in \"%1\". %2")
+                        .arg(QDir::tempPath(), dir.errorString()));
+  }
+  dir.setAutoRemove(false);
+  return dir.path();
+}
+
+QString XlsxApplication::NewFilePath() {
+  if (folder_.isEmpty()) folder_ = PrivateExportFolder();
   const QString stem = folder_ + QStringLiteral("/ravell-export-") +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
   QString path = stem + QStringLiteral(".xlsx");
@@ -626,7 +641,7 @@ void XlsxApplication::SetVisible(bool on) {
   if (!on) return;
   for (; shown_ < workbooks_.size(); ++shown_) {
     const QString path = NewFilePath();
-    WriteFileAtomic(path, workbooks_[shown_]->Bytes());
+    WriteFileAtomic(path, workbooks_[shown_]->Bytes(), FileAccess::kOwnerOnly);
     written_ << path;
     if (!opener_.Open(path)) {
       throw Error(QStringLiteral("The workbook %1 was written, but no program could open it.")

@@ -41,10 +41,15 @@ QByteArray BlankWorkbook();
 // The spreadsheet application of this platform: each workbook is an .xlsx
 // package (the blank one or a copy of a template) changed in memory; making
 // the application visible writes every new workbook to a file of its own in
-// `folder` and opens it with the desktop's program for .xlsx files.
+// `folder` and opens it with the desktop's program for .xlsx files. Without a
+// folder the first workbook makes a private one (0700, a name nobody can
+// guess) under the temporary folder, used for the whole run.
 class XlsxAutomation : public SpreadsheetAutomation {
  public:
-  explicit XlsxAutomation(DesktopOpener& opener, QString folder = QDir::tempPath());
+  explicit XlsxAutomation(DesktopOpener& opener, QString folder = QString());
+
+  // The folder the workbooks go to; empty before the first one without a given folder.
+  const QString& Folder() const { return folder_; }
 
   bool ClassFromProgId(const QString& prog_id) override;
   std::unique_ptr<SpreadsheetApplication> CreateObject(const QString& prog_id) override;

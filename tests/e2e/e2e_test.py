@@ -8,6 +8,7 @@ import locale
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -356,6 +357,81 @@ def reporter_edit_and_export(folder, step):
     step("after a restart the reporter shows Draft v2")
 
 
+def folder_state(folder):
+    """Every entry of the program folder with its bytes and time."""
+    state = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            data = b""
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+            state[os.path.relpath(path, folder)] = (info.st_mode, info.st_size, info.st_mtime_ns, data)
+    return state
+
+
+def active(window):
+    return window.getState().contains(d.pyatspi.STATE_ACTIVE)
+
+
+def focus(program):
+    """Raises the program's shown windows and gives them the keyboard focus."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)],
+                           capture_output=True, text=True)
+    for window in found.stdout.split():
+        subprocess.run(["xdotool", "windowraise", window], check=True)
+        subprocess.run(["xdotool", "windowfocus", window], check=True)
+
+
+def second_starts(folder, step):
+    """Each program runs once per folder: started again, it brings the running
+    one forward and ends at once, writing nothing. Tracker and reporter still
+    run side by side."""
+    # What a save cut off by a crash leaves beside a file; gone at the next start.
+    stale = os.path.join(folder, "projects.lst.AbCdEf")
+    with open(stale, "wb") as f:
+        f.write(b"Cut=1.00\r\n")
+    os.utime(stale, (time.time() - 3600, time.time() - 3600))
+    tracker = d.Program(folder, "ravell", "Ravell")
+    reporter = None
+    try:
+        tracker_main = d.wait_for("main window", lambda: tracker.app[0])
+        assert not os.path.exists(stale)
+        step("tracker started; the stale temporary beside projects.lst is gone")
+        reporter = d.Program(folder, "rvreporter", "rvreporter")
+        reporter_main = reporter.window("frame", "Ravell Reporter")
+        step("reporter started beside it")
+
+        for name, main, other, other_program in (
+                ("ravell", tracker_main, reporter_main, reporter),
+                ("rvreporter", reporter_main, tracker_main, tracker)):
+            # The other program's window has the focus before the second start.
+            focus(other_program)
+            d.wait_for("%r active" % other.name, lambda: active(other) and not active(main))
+            before = folder_state(folder)
+            second = subprocess.Popen([os.path.join(folder, name)], cwd=folder,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            try:
+                output = second.communicate(timeout=20)[0]
+            except subprocess.TimeoutExpired:
+                second.kill()
+                output = second.communicate()[0]
+            assert second.returncode == 0, (second.returncode, output.decode(errors="replace"))
+            d.wait_for("the running %s to come forward" % name, lambda: active(main))
+            assert folder_state(folder) == before
+            step("a second %s ended with status 0, wrote nothing, and the first came forward" % name)
+        d.press(d.need(tracker_main, "push button", "Shut down"))
+        assert tracker.wait_exit() == 0
+        reporter.process.terminate()
+        reporter.wait_exit()
+    finally:
+        tracker.kill()
+        if reporter:
+            reporter.kill()
+
+
 def main():
     bin_dir = sys.argv[1]
     # A call into a program that hangs shows where, instead of a silent timeout.
@@ -370,6 +446,7 @@ def main():
         tracker_killed(folder, step)
         tracker_decimal_comma(folder, step)
         reporter_edit_and_export(folder, step)
+        second_starts(folder, step)
     finally:
         if os.environ.get("RAVELL_E2E_KEEP"):
             print("program folder kept:", folder)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "../support/fakeplanningui.h"
@@ -92,6 +93,33 @@ TEST(AtomicWriteFaults, FailedWriteReportsAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(Snapshot(root), before);
     EXPECT_TRUE(QFileInfo(root + "/folder.lst").isDir());
   }
+}
+
+// Without the programs' start-up call, the file size limit kills the process
+// half way through a save; with it, the save fails and says why.
+TEST(AtomicWriteFaults, FileSizeLimitEndsTheSaveNotTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir folder;
+  const QString path = folder.filePath("projects.lst");
+  const auto save_past_limit = [&](bool as_the_programs_start) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (as_the_programs_start) IgnoreFileSizeSignal();
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      WriteFileAtomic(path, QByteArray(4096, 'n'));
+    } catch (const FileError& e) {
+      // Told by the exit status: the limit binds the captured output too.
+      const bool named = e.message().contains(path) && e.message().contains("File too large");
+      std::_Exit(named ? 3 : 4);
+    }
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(save_past_limit(false), ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EXIT(save_past_limit(true), ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // A program folder with a day of work saved in every file the tracker keeps.

@@ -309,6 +309,30 @@ TEST_F(NotesBridgeTest, InitRefusesWhatItCannotOpenAndTouchesNothing) {
   EXPECT_FALSE(QFile::exists(dir_.filePath("missing")));
 }
 
+// The records and the password's hash are nobody else's to read, whatever
+// the umask; a database the user opened to others keeps its mode.
+TEST_F(NotesBridgeTest, ANewDatabaseIsTheUsersAlone) {
+  const mode_t old_umask = umask(022);
+  const auto mode = [](const QByteArray& path) {
+    struct stat st {};
+    stat(path.constData(), &st);
+    return st.st_mode & 0777;
+  };
+  ASSERT_EQ(init_(&window_, "", DbPath().constData(), "secret"), kInitOpen);
+  EXPECT_EQ(update_project_("Alpha", "Alpha", 12.5), kOk);
+  terminate_();
+  EXPECT_EQ(mode(DbPath()), 0600u);
+
+  const QByteArray shared = DbPath("shared.nsf");
+  RunSql(shared, "PRAGMA user_version = 0");
+  chmod(shared.constData(), 0640);
+  ASSERT_EQ(init_(&window_, "", shared.constData(), ""), kInitOpen);
+  EXPECT_EQ(update_project_("Alpha", "Alpha", 12.5), kOk);
+  terminate_();
+  EXPECT_EQ(mode(shared), 0640u);
+  umask(old_umask);
+}
+
 TEST_F(NotesBridgeTest, PasswordIsKeptAsASaltedHash) {
   const QByteArray other = DbPath("other.nsf");
   // One database after the other: the first password given protects it.

@@ -2,11 +2,13 @@
 // read back, and the clipboard texts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <map>
@@ -490,6 +492,40 @@ TEST_F(XlsxExportTest, TemplateCopyKeepsItsStylesSheetsAndFormulas) {
   }
   EXPECT_EQ(rows, (std::vector<int>{1, 3, 4, 5}));
   EXPECT_STREQ(book.Cell("A4").next_sibling().attribute("r").value(), "B4");
+}
+
+// The records and earnings are the user's: the workbooks go into a folder
+// only they can open, with a name nobody can know in advance.
+TEST_F(XlsxExportTest, WorkbooksGoToAPrivateFolderOfTheRun) {
+  struct TemporaryFolder {
+    explicit TemporaryFolder(const QString& path) : old(qgetenv("TMPDIR")) {
+      qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolder() { qputenv("TMPDIR", old); }
+    QByteArray old;
+  } tmpdir(out.path());
+  const auto mode = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+  };
+  QStringList folders;
+  for (int run = 0; run < 2; ++run) {
+    XlsxAutomation automation(desktop);
+    ASSERT_TRUE(Export(automation).RunExport(SheetOptions()));
+    ASSERT_TRUE(Export(automation).RunExport(SheetOptions()));
+    ASSERT_EQ(automation.Written().size(), 2);
+    const QFileInfo folder(automation.Folder());
+    folders << folder.filePath();
+    EXPECT_EQ(folder.dir(), QDir(out.path()));
+    EXPECT_TRUE(folder.fileName().startsWith("ravell-export-")) << folder.fileName().toStdString();
+    EXPECT_EQ(mode(folder.filePath()), 0700u);
+    for (const QString& path : automation.Written()) {
+      EXPECT_EQ(QFileInfo(path).dir(), QDir(folder.filePath()));
+      EXPECT_EQ(mode(path), 0600u);
+    }
+  }
+  EXPECT_NE(folders[0], folders[1]);
 }
 
 TEST_F(XlsxExportTest, UnreadableTemplateOrNoProgramIsReported) {

@@ -128,6 +128,25 @@ class MainWindowTest : public QObject {
     QVERIFY(f.window->timer()->isActive());  // hidden or minimised, never ended
   }
 
+  // Started again from the desktop menu while hidden or minimised: the window
+  // comes back active, as large as it was.
+  void ASecondStartBringsTheWindowForward() {
+    Fixture f;
+    f.Start();
+    f.window->show();
+    f.window->close();
+    f.window->BringToFront();
+    QVERIFY(f.window->isVisible());
+    QVERIFY(!f.window->isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->showMaximized();
+    f.window->showMinimized();
+    f.window->BringToFront();
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->isMaximized());
+    QVERIFY(!f.window->isMinimized());
+  }
+
   void SetupModeRunsTheOptionsDialogOnTheFirstTickAndEnds() {
     Fixture f;
     QFile(f.folder.path() + "/libnotesbridge.so").open(QIODevice::WriteOnly);

@@ -1,15 +1,21 @@
 // Program entry of the tracker: splash, main window (which runs start-up),
 // then the event loop until Shut down or the end of the session.
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 
+#include "atomicfile.h"
 #include "guilink.h"
 #include "mainwindow.h"
+#include "programinstance.h"
 #include "qtmessageboxes.h"
 #include "settings.h"
 #include "shutdownsignals.h"
+#include "timetext.h"
 #include "tracker.h"
 
 int main(int argc, char** argv) {
+  ravell::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ravell"));
   // The window hides to the tray; only Shut down ends the program.
@@ -18,12 +24,37 @@ int main(int argc, char** argv) {
   // Found once here and handed on, so every object can run on another folder.
   const QString program_folder = QCoreApplication::applicationDirPath();
   ravell::QtMessageBoxes messages;
+
+  // A second tracker would save today's log from its own grid over the
+  // first's: the folder is taken before anything in it is read or written.
+  ravell::ProgramInstance instance(program_folder, QStringLiteral("ravell"));
+  switch (instance.TakeFolder()) {
+    case ravell::ProgramInstance::Claim::kOwner:
+      break;
+    case ravell::ProgramInstance::Claim::kOtherActive:
+      return 0;
+    case ravell::ProgramInstance::Claim::kOtherSilent:
+      messages.Show(
+          QStringLiteral("Ravell already runs in %1 and does not answer.").arg(program_folder),
+          QString(), ravell::MsgIcon::kWarning, ravell::MsgButtons::kOk);
+      return 1;
+  }
+  const QDateTime started = QDateTime::currentDateTimeUtc();
+  ravell::SystemClock clock;
+  ravell::RemoveStaleTemporaries(
+      program_folder,
+      QRegularExpression(
+          QStringLiteral("(ravell\\.ini|projects\\.lst|todo\\.tre|plans\\.lst)(\\.bak)?")),
+      started);
+  ravell::RemoveStaleTemporaries(
+      QFileInfo(ravell::DayLogFilePath(program_folder, clock.TodayDate())).path(),
+      QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl(\\.bak)?")), started);
+
   ravell::GuiLibrary gui(program_folder, messages);
 
   const bool splash = !ravell::Settings(program_folder).HideSplash();
   if (splash) gui.ShowSplash(nullptr);
 
-  ravell::SystemClock clock;
   ravell::TrackerEnvironment env;
   env.program_folder = program_folder;
   env.clock = &clock;
@@ -49,6 +80,9 @@ int main(int argc, char** argv) {
                    &ravell::MainWindow::EndSession);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.EndSession(); });
+  // A start during start-up is answered now, by the finished window.
+  QObject::connect(&instance, &ravell::ProgramInstance::ActivationRequested, &window,
+                   &ravell::MainWindow::BringToFront);
 
   // The window centres itself when first shown.
   if (window.ShouldShowAtStart()) window.show();

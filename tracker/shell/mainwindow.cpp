@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "barimages.h"
+#include "bringtofront.h"
 #include "daylogviews.h"
 #include "error.h"
 #include "logedit.h"
@@ -594,6 +595,11 @@ bool MainWindow::ShouldShowAtStart() const {
   if (tracker_.setup_mode() || tracker_.quit_requested()) return false;
   // Hidden to the tray only when there is a tray to come back from.
   return !tracker_.hide_to_tray() || !QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::BringToFront() {
+  if (closing_) return;
+  ravell::BringToFront(tracker_.setup_mode() || tracker_.quit_requested() ? nullptr : this);
 }
 
 void MainWindow::setVisible(bool visible) {

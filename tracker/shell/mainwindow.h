@@ -48,6 +48,9 @@ class MainWindow : public QMainWindow, private SessionUi {
   void FormCreate();
   // Shown at start unless setup mode, or hidden to the tray (only when a tray exists).
   bool ShouldShowAtStart() const;
+  // The tracker was started again in this folder: the window comes forward,
+  // also from the tray. In setup mode only the options dialog does.
+  void BringToFront();
 
   Tracker& tracker() { return tracker_; }
   QSystemTrayIcon* tray_icon() { return tray_; }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace ravell {
+
+// One running copy of a program per program folder. The first copy holds a
+// lock file in the folder and listens on a local socket named after the
+// folder; a later copy finds the lock held, asks the first one to come to the
+// front and ends without touching the folder. A lock left behind by a killed
+// process is taken over.
+class ProgramInstance : public QObject {
+  Q_OBJECT
+ public:
+  enum class Claim {
+    kOwner,        // this process owns the folder for the program
+    kOtherActive,  // another copy owns it and was asked to come to the front
+    kOtherSilent,  // another copy holds the lock but cannot be reached
+  };
+
+  // `program` keeps the programs apart: the tracker and the reporter each
+  // have one copy per folder, side by side.
+  ProgramInstance(QString program_folder, QString program, QObject* parent = nullptr);
+  ~ProgramInstance() override;
+
+  // Tries to take the folder. Reads and writes nothing of the folder but the
+  // lock file, and that only when this process becomes the owner.
+  Claim TakeFolder();
+
+  QString LockPath() const;
+  QString SocketPath() const;
+
+ signals:
+  // Another copy was started in the folder. A request that comes before
+  // anything is connected is delivered on connection.
+  void ActivationRequested();
+
+ protected:
+  void connectNotify(const QMetaMethod& signal) override;
+
+ private:
+  void Listen();
+  void Accept();
+  void Request();
+  bool AskOwner() const;
+
+  QString folder_;
+  QString program_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer* server_ = nullptr;
+  bool pending_ = false;
+};
+
+}  // namespace ravell
