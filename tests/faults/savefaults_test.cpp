@@ -224,9 +224,15 @@ TEST_F(SaveFaultTest, HalfWayWriteOfEverySave) {
     EXPECT_EQ(messages_.shown[0].icon, MsgIcon::kError);
     EXPECT_TRUE(messages_.shown[0].text.contains("Cannot write file"))
         << messages_.Texts()[0].toStdString();
-    EXPECT_EQ(Snapshot(root_), before);
+    QMap<QString, QByteArray> after = Snapshot(root_);
+    // The interval the day log could not take stays in the recovery file.
+    if (c.file.startsWith("Log/")) {
+      EXPECT_TRUE(after.take("ravell.recovery").contains("Task=Mail\r\n"));
+    }
+    EXPECT_EQ(after, before);
     c.save_again();
     c.check_after();
+    EXPECT_FALSE(QFile::exists(root_ + "/ravell.recovery"));
     EXPECT_EQ(messages_.shown.size(), 1);
   }
 }

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   ravell::SystemClock clock;
   ravell::RemoveStaleTemporaries(
       program_folder,
-      QRegularExpression(
-          QStringLiteral("(ravell\\.ini|projects\\.lst|todo\\.tre|plans\\.lst)(\\.bak)?")),
+      QRegularExpression(QStringLiteral(
+          "(ravell\\.ini|ravell\\.recovery|projects\\.lst|todo\\.tre|plans\\.lst)(\\.bak)?")),
       started);
   ravell::RemoveStaleTemporaries(
       QFileInfo(ravell::DayLogFilePath(program_folder, clock.TodayDate())).path(),
