@@ -76,6 +76,21 @@ ProgramInstance::Claim ProgramInstance::TakeFolder() {
   }
 }
 
+std::optional<int> ProgramInstance::TakeFolderOrExitStatus(MessageBoxes& messages,
+                                                           const QString& title) {
+  switch (TakeFolder()) {
+    case Claim::kOwner:
+      return std::nullopt;
+    case Claim::kOtherActive:
+      return 0;
+    case Claim::kOtherSilent:
+      break;
+  }
+  messages.Show(QStringLiteral("%1 already runs in %2 and does not answer.").arg(title, folder_),
+                QString(), MsgIcon::kWarning, MsgButtons::kOk);
+  return 1;
+}
+
 void ProgramInstance::Listen() {
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
+
+#include "messages.h"
 
 class QLocalServer;
 class QLockFile;
@@ -31,6 +34,10 @@ class ProgramInstance : public QObject {
   // Tries to take the folder. Reads and writes nothing of the folder but the
   // lock file, and that only when this process becomes the owner.
   Claim TakeFolder();
+  // TakeFolder for a program's start: nullopt when this process owns the
+  // folder, else the status it ends with: 0 when the owner came forward, 1
+  // when the owner does not answer (said in a message naming the program).
+  std::optional<int> TakeFolderOrExitStatus(MessageBoxes& messages, const QString& title);
 
   QString LockPath() const;
   QString SocketPath() const;

@@ -25,17 +25,11 @@ int main(int argc, char** argv) {
   // A second reporter would write past days back from its own stale tables:
   // the folder is taken before anything in it is read or written.
   ravell::ProgramInstance instance(program_folder, QStringLiteral("rvreporter"));
-  switch (instance.TakeFolder()) {
-    case ravell::ProgramInstance::Claim::kOwner:
-      break;
-    case ravell::ProgramInstance::Claim::kOtherActive:
-      return 0;
-    case ravell::ProgramInstance::Claim::kOtherSilent:
-      ravell::QtMessageBoxes().Show(
-          QStringLiteral("Ravell Reporter already runs in %1 and does not answer.")
-              .arg(program_folder),
-          QString(), ravell::MsgIcon::kWarning, ravell::MsgButtons::kOk);
-      return 1;
+  {
+    ravell::QtMessageBoxes messages;
+    const std::optional<int> exit_status =
+        instance.TakeFolderOrExitStatus(messages, QStringLiteral("Ravell Reporter"));
+    if (exit_status) return *exit_status;
   }
   const QDateTime started = QDateTime::currentDateTimeUtc();
   ravell::RemoveStaleTemporaries(

@@ -28,16 +28,9 @@ int main(int argc, char** argv) {
   // A second tracker would save today's log from its own grid over the
   // first's: the folder is taken before anything in it is read or written.
   ravell::ProgramInstance instance(program_folder, QStringLiteral("ravell"));
-  switch (instance.TakeFolder()) {
-    case ravell::ProgramInstance::Claim::kOwner:
-      break;
-    case ravell::ProgramInstance::Claim::kOtherActive:
-      return 0;
-    case ravell::ProgramInstance::Claim::kOtherSilent:
-      messages.Show(
-          QStringLiteral("Ravell already runs in %1 and does not answer.").arg(program_folder),
-          QString(), ravell::MsgIcon::kWarning, ravell::MsgButtons::kOk);
-      return 1;
+  if (const std::optional<int> exit_status =
+          instance.TakeFolderOrExitStatus(messages, QStringLiteral("Ravell"))) {
+    return *exit_status;
   }
   const QDateTime started = QDateTime::currentDateTimeUtc();
   ravell::SystemClock clock;
