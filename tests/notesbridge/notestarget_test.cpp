@@ -13,6 +13,7 @@
 #include "atomicfile.h"
 #include "daylogrecord.h"
 #include "timetext.h"
+#include "noteslibrary.h"
 #include "tracker.h"
 
 namespace ravell {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "noteslink.h"
+#include "noteslibrary.h"
 #include "outside_test_support.h"
 
 namespace ravell::testing {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "money.h"
-#include "projectlist.h"
+#include "projectrates.h"
 #include "timetext.h"
 
 namespace ravell {
 
-DayLog::DayLog(const ProjectList& projects, QObject* parent)
+DayLog::DayLog(const ProjectRates& projects, QObject* parent)
     : QObject(parent), projects_(projects), rows_{LogRow{}} {}
 
 void DayLog::SetRow(int index, const LogRow& row) {

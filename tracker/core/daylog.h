@@ -11,7 +11,7 @@
 
 namespace ravell {
 
-class ProjectList;
+class ProjectRates;
 
 // A row of the log grid: one work interval. The running row holds its start
 // alone in time_frame.
@@ -48,7 +48,7 @@ struct RecountResult {
 class DayLog : public QObject {
   Q_OBJECT
  public:
-  explicit DayLog(const ProjectList& projects, QObject* parent = nullptr);
+  explicit DayLog(const ProjectRates& projects, QObject* parent = nullptr);
 
   // Log grid. An empty log is one row with empty cells.
   int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -119,7 +119,7 @@ class DayLog : public QObject {
   void StatusChanged();         // panels 0 and 1
 
  private:
-  const ProjectList& projects_;
+  const ProjectRates& projects_;
   QList<LogRow> rows_;
   QList<TaskItem> items_;
   QString status_time_text_ = TotalTimeText(0);

@@ -8,13 +8,13 @@
 #include "daylog.h"
 #include "daylogrecord.h"
 #include "error.h"
-#include "projectlist.h"
+#include "projectrates.h"
 #include "textcodec.h"
 #include "timetext.h"
 
 namespace ravell {
 
-QByteArray ComposeDayLog(const DayLog& log, const ProjectList& projects, const QDate& today) {
+QByteArray ComposeDayLog(const DayLog& log, const ProjectRates& projects, const QDate& today) {
   QByteArray out;
   if (log.Row(0).task.isEmpty()) return out;
   for (int i = 0; i < log.RowCount(); ++i) {

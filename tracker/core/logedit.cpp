@@ -4,9 +4,11 @@
 
 #include "daylog.h"
 #include "error.h"
+#include "messages.h"
 #include "recordid.h"
+#include "tasksession.h"
 #include "timetext.h"
-#include "tracker.h"
+#include "daystore.h"
 
 namespace ravell {
 namespace {
@@ -25,21 +27,23 @@ QString ProjectOrDefault(const QString& project) {
 
 }  // namespace
 
-LogEdit::LogEdit(Tracker& tracker) : tracker_(tracker) {}
+LogEdit::LogEdit(DayLog& log, TaskSession& session, DayStore& store, const Clock& clock,
+                 MessageBoxes& messages)
+    : log_(log), session_(session), store_(store), clock_(clock), messages_(messages) {}
 
 void LogEdit::ReportError(const QString& text) {
-  tracker_.messages().Show(text, QString(), MsgIcon::kError);
+  messages_.Show(text, QString(), MsgIcon::kError);
 }
 
 QDate LogEdit::LogDay() const {
-  const QDate day = tracker_.session().log_date();
-  return day.isValid() ? day : tracker_.clock().TodayDate();
+  const QDate day = session_.log_date();
+  return day.isValid() ? day : clock_.TodayDate();
 }
 
 DateTime LogEdit::OnLogDay(QTime time) const { return EncodeDate(LogDay()) + EncodeTime(time); }
 
 int LogEdit::FindPlace(DateTime start) const {
-  const DayLog& log = tracker_.day_log();
+  const DayLog& log = log_;
   const qint64 start_ms = ToMilliseconds(ParseTime(FormatTime(start)));
   for (int i = 0; i < log.RowCount(); ++i) {
     const QString row_start = Part(log.Row(i), "TimeStart");
@@ -63,7 +67,7 @@ RecordFields LogEdit::InsertPresets(const QString& project, const QString& task,
 
 int LogEdit::InputInsertTask(const QString& project, const QString& task) {
   if (!ui_) return -1;
-  const RecordFields preset = InsertPresets(project, task, TimeOf(tracker_.clock().Now()));
+  const RecordFields preset = InsertPresets(project, task, TimeOf(clock_.Now()));
   const std::optional<RecordFields> fields = ui_->AskInsert(preset);
   if (!fields) return -1;
   try {
@@ -77,7 +81,7 @@ int LogEdit::InputInsertTask(const QString& project, const QString& task) {
 
 int LogEdit::InsertTask(const QString& project_text, const QString& task_text, DateTime start,
                         DateTime end, const QString& given_task_id) {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const QString task_id = given_task_id.isEmpty() ? NewTaskId(LogDay()) : given_task_id;
   const QString task = TaskOrDefault(task_text);
   const QString project = ProjectOrDefault(project_text);
@@ -94,25 +98,25 @@ int LogEdit::InsertTask(const QString& project_text, const QString& task_text, D
   }
   log.RecountTotalTask(project, task);
   log.RecountTotalRate();
-  tracker_.session().SaveTask(task, project, end, start, task_id);
+  session_.SaveTask(task, project, end, start, task_id);
   return place;
 }
 
 bool LogEdit::CanChange(int row) const {
-  const DayLog& log = tracker_.day_log();
+  const DayLog& log = log_;
   return !log.stop_enabled && row >= 0 && row < log.RowCount() &&
          !Part(log.Row(row), "TimeEnd").isEmpty();
 }
 
 bool LogEdit::CanDelete(int row) const {
-  const DayLog& log = tracker_.day_log();
+  const DayLog& log = log_;
   if (row < 0 || row >= log.RowCount() || log.Row(row).task.isEmpty()) return false;
   return !(log.stop_enabled && row == log.RowCount() - 1);
 }
 
 int LogEdit::Edit1Click(int r) {
   if (!ui_ || !CanChange(r)) return -1;
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const LogRow old = log.Row(r);
   int selected = r;
   try {
@@ -142,8 +146,8 @@ int LogEdit::Edit1Click(int r) {
       log.RecountTotalTask(project, task);
       if (project != old.project || task != old.task) log.RecountTotalTask(old.project, old.task);
       log.RecountTotalRate();
-      tracker_.session().Tick();
-      tracker_.session().SaveTask(task, project, e, s, old.task_id);
+      session_.Tick();
+      session_.SaveTask(task, project, e, s, old.task_id);
     }
   } catch (const Error& e) {
     ReportError(e.message());
@@ -158,7 +162,7 @@ int LogEdit::Edit1Click(int r) {
 
 int LogEdit::Delete2Click(int r) {
   if (!CanDelete(r)) return -1;
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const LogRow old = log.Row(r);
   log.RemoveRow(r);
   try {
@@ -168,16 +172,16 @@ int LogEdit::Delete2Click(int r) {
     ReportError(e.message());
   }
   // Each store is told on its own, so one failing does not keep the other behind.
-  const StorageTarget target = tracker_.storage_target();
-  if (UsesNotes(target) && !old.task_id.isEmpty()) tracker_.DeleteRecordFromNotes(old.task_id);
-  if (tracker_.WritesDayLog()) {
+  const StorageTarget target = store_.storage_target();
+  if (UsesNotes(target) && !old.task_id.isEmpty()) store_.DeleteRecordFromNotes(old.task_id);
+  if (store_.WritesDayLog()) {
     try {
-      tracker_.SaveToXML(LogDay());
+      store_.SaveToXML(LogDay());
     } catch (const Error& e) {
       ReportError(e.message());
     }
   }
-  tracker_.session().Tick();
+  session_.Tick();
   return std::min(r, log.RowCount() - 1);
 }
 

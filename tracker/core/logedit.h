@@ -8,7 +8,11 @@
 
 namespace ravell {
 
-class Tracker;
+class Clock;
+class DayLog;
+class DayStore;
+class MessageBoxes;
+class TaskSession;
 
 // A record as the task dialog shows it: names and times of day.
 struct RecordFields {
@@ -33,7 +37,8 @@ class LogEditUi {
 // (and while paused the paused task's row) stays last and is never touched.
 class LogEdit {
  public:
-  explicit LogEdit(Tracker& tracker);
+  LogEdit(DayLog& log, TaskSession& session, DayStore& store, const Clock& clock,
+          MessageBoxes& messages);
 
   void SetUi(LogEditUi* ui) { ui_ = ui; }
 
@@ -67,7 +72,11 @@ class LogEdit {
   DateTime OnLogDay(QTime time) const;
   void ReportError(const QString& text);
 
-  Tracker& tracker_;
+  DayLog& log_;
+  TaskSession& session_;
+  DayStore& store_;
+  const Clock& clock_;
+  MessageBoxes& messages_;
   LogEditUi* ui_ = nullptr;
 };
 

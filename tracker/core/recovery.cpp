@@ -8,10 +8,14 @@
 #include "atomicfile.h"
 #include "daylog.h"
 #include "error.h"
+#include "logedit.h"
+#include "messages.h"
+#include "projectrates.h"
+#include "tasksession.h"
 #include "recordid.h"
 #include "textcodec.h"
 #include "timetext.h"
-#include "tracker.h"
+#include "daystore.h"
 
 namespace ravell {
 namespace {
@@ -169,19 +173,27 @@ QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record)
   return out;
 }
 
-Recovery::Recovery(Tracker& tracker) : tracker_(tracker) {}
+Recovery::Recovery(QString program_folder, DayLog& log, TaskSession& session, LogEdit& log_edit,
+                   DayStore& store, const ProjectRates& rates, MessageBoxes& messages)
+    : program_folder_(std::move(program_folder)),
+      log_(log),
+      session_(session),
+      log_edit_(log_edit),
+      store_(store),
+      rates_(rates),
+      messages_(messages) {}
 
 QString Recovery::FilePath() const {
-  return tracker_.program_folder() + QLatin1Char('/') + QLatin1String(kFileName);
+  return program_folder_ + QLatin1Char('/') + QLatin1String(kFileName);
 }
 
 void Recovery::Sync(const Moment& now) {
-  const DayLog& log = tracker_.day_log();
-  const TaskSession& session = tracker_.session();
+  const DayLog& log = log_;
+  const TaskSession& session = session_;
   const LogRow* running = nullptr;
   // Paused: the interval ended at the pause and was saved; the pause itself
   // is no work until the user says so, just as Stop while paused drops it.
-  if (tracker_.storage_target() != StorageTarget::kNone &&
+  if (store_.storage_target() != StorageTarget::kNone &&
       session.state() == SessionState::kRunning && !session.pause_dialog_open() && !log.stopped) {
     const LogRow& last = log.Row(log.RowCount() - 1);
     if (!last.task.isEmpty() && !last.project.isEmpty() && !last.task_id.isEmpty()) {
@@ -214,7 +226,7 @@ void Recovery::Write(const RunningInterval& interval) {
   } catch (const FileError& e) {
     if (write_failed_) return;
     write_failed_ = true;
-    tracker_.messages().Show(
+    messages_.Show(
         QStringLiteral("The running task cannot be kept safe against a crash.\n%1")
             .arg(e.message()),
         QString(), MsgIcon::kWarning);
@@ -251,7 +263,7 @@ void Recovery::RecoverAtStart() {
         QStringLiteral("The recovery file %1 could not be read; no time was taken from it.%2")
             .arg(path, reason);
     if (!kept.isEmpty()) text += QStringLiteral("\nIt is kept as %1.").arg(kept);
-    tracker_.messages().Show(text, QString(), MsgIcon::kWarning);
+    messages_.Show(text, QString(), MsgIcon::kWarning);
     return;
   }
 
@@ -262,7 +274,7 @@ void Recovery::RecoverAtStart() {
           "least %4. Keep this time?")
           .arg(ShownText(i.task), ShownText(i.project), ShownMoment(i.start.local),
                ShownMoment(i.last.local));
-  if (tracker_.messages().Show(question, QString(), MsgIcon::kQuestion, MsgButtons::kYesNo) !=
+  if (messages_.Show(question, QString(), MsgIcon::kQuestion, MsgButtons::kYesNo) !=
       MsgResult::kYes) {
     Remove();
     return;
@@ -283,7 +295,7 @@ void Recovery::RecoverAtStart() {
     const QString kept = KeepAside(QStringLiteral(".unsaved"));
     QString text = e.message();
     if (!kept.isEmpty()) text += QStringLiteral("\nThe interval is kept in %1.").arg(kept);
-    tracker_.messages().Show(text, QString(), MsgIcon::kError);
+    messages_.Show(text, QString(), MsgIcon::kError);
     return;
   }
   Remove();
@@ -292,15 +304,15 @@ void Recovery::RecoverAtStart() {
 void Recovery::SavePart(const QString& task, const QString& project, const QString& task_id,
                         const Moment& start, const Moment& end) {
   const QDate day = DateOf(start.local);
-  if (day == tracker_.session().log_date()) {
+  if (day == session_.log_date()) {
     SaveToLoadedDay(task, project, task_id, start, end);
     return;
   }
   // Another day: the tracker holds no log of it, so its file is merged on disk.
-  if (UsesNotes(tracker_.storage_target())) {
-    tracker_.SaveRecordToNotes(task, project, task_id, start.local, end.local);
+  if (UsesNotes(store_.storage_target())) {
+    store_.SaveRecordToNotes(task, project, task_id, start.local, end.local);
   }
-  if (!tracker_.WritesDayLog()) return;
+  if (!store_.WritesDayLog()) return;
   DayLogRecord record;
   record.year = day.year();
   record.month = day.month();
@@ -311,15 +323,15 @@ void Recovery::SavePart(const QString& task, const QString& project, const QStri
   record.name = ToFileText(task);
   record.project = ToFileText(project);
   record.task_id = ToFileText(task_id);
-  record.rate = tracker_.projects().StoredRate(project);
-  const QString path = DayLogPath(tracker_.program_folder(), day);
+  record.rate = rates_.StoredRate(project);
+  const QString path = DayLogPath(program_folder_, day);
   const QByteArray data = QFileInfo::exists(path) ? ReadWholeFile(path) : QByteArray();
   WriteFileAtomic(path, MergeDayLogRecord(data, record));
 }
 
 void Recovery::SaveToLoadedDay(const QString& task, const QString& project, const QString& task_id,
                                const Moment& start, const Moment& end) {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const DateTime day = EncodeDate(DateOf(start.local));
   for (int r = 0; r < log.RowCount(); ++r) {
     LogRow row = log.Row(r);
@@ -336,10 +348,10 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
     log.RecountTotalTask(row.project, row.task);
     log.RecountTotalRate();
     log.RecountTotalTime();
-    tracker_.session().SaveTask(row.task, row.project, end.local, from, task_id);
+    session_.SaveTask(row.task, row.project, end.local, from, task_id);
     return;
   }
-  tracker_.log_edit().InsertTask(project, task, start.local, end.local, task_id);
+  log_edit_.InsertTask(project, task, start.local, end.local, task_id);
   log.RecountTotalTime();
 }
 

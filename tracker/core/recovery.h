@@ -10,7 +10,12 @@
 
 namespace ravell {
 
-class Tracker;
+class DayLog;
+class DayStore;
+class LogEdit;
+class MessageBoxes;
+class ProjectRates;
+class TaskSession;
 
 // The running task's interval as the recovery file keeps it: what a crash
 // would otherwise take with it.
@@ -42,7 +47,8 @@ class Recovery {
   // The file's moment of "last running" is refreshed this often, never more.
   static constexpr qint64 kRefreshMs = 60 * 1000;
 
-  explicit Recovery(Tracker& tracker);
+  Recovery(QString program_folder, DayLog& log, TaskSession& session, LogEdit& log_edit,
+           DayStore& store, const ProjectRates& rates, MessageBoxes& messages);
 
   QString FilePath() const;
 
@@ -66,7 +72,13 @@ class Recovery {
   // Renames the file aside so the next run neither loses nor repeats it; gives the new path.
   QString KeepAside(const QString& suffix);
 
-  Tracker& tracker_;
+  QString program_folder_;
+  DayLog& log_;
+  TaskSession& session_;
+  LogEdit& log_edit_;
+  DayStore& store_;
+  const ProjectRates& rates_;
+  MessageBoxes& messages_;
   // What was last written (or tried): the file holds it while file_exists_.
   std::optional<RunningInterval> written_;
   bool file_exists_ = false;

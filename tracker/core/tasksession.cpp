@@ -2,14 +2,24 @@
 
 #include "daylog.h"
 #include "error.h"
+#include "messages.h"
 #include "money.h"
 #include "recordid.h"
+#include "recovery.h"
+#include "settings.h"
 #include "timetext.h"
-#include "tracker.h"
+#include "daystore.h"
 
 namespace ravell {
 
-TaskSession::TaskSession(Tracker& tracker) : tracker_(tracker) {}
+TaskSession::TaskSession(DayLog& log, DayStore& store, Recovery& recovery, const Clock& clock,
+                         MessageBoxes& messages, const Settings& settings)
+    : log_(log),
+      store_(store),
+      recovery_(recovery),
+      clock_(clock),
+      messages_(messages),
+      settings_(settings) {}
 
 SessionState TaskSession::state() const {
   if (!commands_.stop) return SessionState::kStopped;
@@ -22,13 +32,13 @@ void TaskSession::SetTray(TrayImage image) {
 }
 
 void TaskSession::Changed() {
-  tracker_.day_log().stop_enabled = commands_.stop;
-  tracker_.recovery().Sync(tracker_.clock().Read());
+  log_.stop_enabled = commands_.stop;
+  recovery_.Sync(clock_.Read());
   if (ui_) ui_->CommandsChanged();
 }
 
 void TaskSession::CloseLastRow(const Moment& end) {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const int last = log.RowCount() - 1;
   LogRow row = log.Row(last);
   row.time_frame = TimeFrameText(log.interval_start, end);
@@ -36,12 +46,12 @@ void TaskSession::CloseLastRow(const Moment& end) {
 }
 
 void TaskSession::NewTask(const QString& project, const QString& name, bool from_dialog) {
-  StartTask(project, name, from_dialog, tracker_.clock().Read());
+  StartTask(project, name, from_dialog, clock_.Read());
 }
 
 void TaskSession::StartTask(const QString& project_text, const QString& name_text, bool from_dialog,
                             const Moment& now) {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   log.RecountTotalTime();
   plan_alarm_armed_ = true;
   commands_.insert_task = false;
@@ -90,27 +100,27 @@ void TaskSession::SaveTask(const QString& name, const QString& project, DateTime
                            DateTime start, const QString& task_id) {
   const TrayImage before = tray_image_;
   SetTray(TrayImage::kSaving);
-  const StorageTarget target = tracker_.storage_target();
+  const StorageTarget target = store_.storage_target();
   // Each store on its own: with Combine a refused database save must not
   // keep the interval out of the day log as well.
-  if (UsesNotes(target)) tracker_.SaveRecordToNotes(name, project, task_id, start, end);
+  if (UsesNotes(target)) store_.SaveRecordToNotes(name, project, task_id, start, end);
   try {
-    if (tracker_.WritesDayLog()) tracker_.SaveToXML(log_date_);
+    if (store_.WritesDayLog()) store_.SaveToXML(log_date_);
     day_log_unsaved_ = false;
   } catch (const Error& e) {
     day_log_unsaved_ = true;
-    tracker_.messages().Show(e.message(), QString(), MsgIcon::kError);
+    messages_.Show(e.message(), QString(), MsgIcon::kError);
   }
   SetTray(before);
 }
 
 void TaskSession::PauseButtonClick() {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   if (!commands_.stop) return;
   if (!commands_.pause_down) {
     commands_.pause_down = true;
     commands_.start_new = false;
-    const Moment now = tracker_.clock().Read();
+    const Moment now = clock_.Read();
     CloseLastRow(now);
     const LogRow closed = log.Row(log.RowCount() - 1);
     SaveTask(closed.task, closed.project, now.local, log.interval_start.local, closed.task_id);
@@ -134,7 +144,7 @@ void TaskSession::PauseButtonClick() {
   if (!commands_.stop) return;
   const int last = log.RowCount() - 1;
   const LogRow before = log.Row(last - 1);
-  const Moment answered = tracker_.clock().Read();
+  const Moment answered = clock_.Read();
   if (log_date_.isValid() && DateOf(answered.local) > log_date_) {
     ResolvePauseOnNewDay(answer, before, answered);
     return;
@@ -147,7 +157,7 @@ void TaskSession::PauseButtonClick() {
       const QString project =
           answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
       log.SetRow(last, {QString(), task, project, NewTaskId(log_date_)});
-      StartTask(answer.project, answer.task, true, tracker_.clock().Read());
+      StartTask(answer.project, answer.task, true, clock_.Read());
       const int now_last = log.RowCount() - 1;
       const LogRow pause_row = log.Row(now_last - 1);
       const LogRow resumed = log.Row(now_last - 2);
@@ -155,11 +165,11 @@ void TaskSession::PauseButtonClick() {
                             NewTaskId(DateOf(log.interval_start.local))});
       log.SetTotalTask(pause_row.project, pause_row.task);
       log.SetTotalTask(resumed.project, resumed.task);
-      if (tracker_.WritesDayLog()) {
+      if (store_.WritesDayLog()) {
         try {
-          tracker_.SaveToXML(log_date_);
+          store_.SaveToXML(log_date_);
         } catch (const Error& e) {
-          tracker_.messages().Show(e.message(), QString(), MsgIcon::kError);
+          messages_.Show(e.message(), QString(), MsgIcon::kError);
         }
       }
       break;
@@ -191,7 +201,7 @@ void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& 
   // The day ended while the dialog was open. The old day keeps what the
   // answer makes of the time before midnight; the new day starts at
   // midnight, or where a skipped pause ended.
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const int last = log.RowCount() - 1;
   switch (answer.result) {
     case kSkipThisTime:
@@ -237,10 +247,10 @@ void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& 
   Changed();
 }
 
-void TaskSession::StopButtonClick() { StopAt(tracker_.clock().Read()); }
+void TaskSession::StopButtonClick() { StopAt(clock_.Read()); }
 
 void TaskSession::StopAt(const Moment& end) {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   if (!commands_.stop) return;
   commands_.insert_task = true;
   if (pause_dialog_open_) {
@@ -273,7 +283,7 @@ void TaskSession::StopAt(const Moment& end) {
 }
 
 void TaskSession::TotalListDblClick(int selected) {
-  const DayLog& log = tracker_.day_log();
+  const DayLog& log = log_;
   if (commands_.pause_down || selected < 0 || selected >= log.ItemCount()) return;
   const TaskItem item = log.Item(selected);
   NewTask(item.project, item.task);
@@ -283,7 +293,7 @@ void TaskSession::SwithToTask1Click(int index) { TotalListDblClick(index); }
 
 void TaskSession::RolloverIfNewDay() {
   if (rollover_busy_ || pause_dialog_open_) return;
-  if (!log_date_.isValid() || tracker_.clock().TodayDate() <= log_date_) return;
+  if (!log_date_.isValid() || clock_.TodayDate() <= log_date_) return;
   rollover_busy_ = true;
   RolloverDay();
   rollover_busy_ = false;
@@ -291,8 +301,8 @@ void TaskSession::RolloverIfNewDay() {
 
 void TaskSession::Tick() {
   if (rollover_busy_) return;
-  DayLog& log = tracker_.day_log();
-  const Moment now = tracker_.clock().Read();
+  DayLog& log = log_;
+  const Moment now = clock_.Read();
   if (log.stopped || !commands_.stop) {
     if (log.rate_view) {
       log.SetStatusTexts(log.status_time_text(), DayLog::TotalRateText(log.total_rate_sum));
@@ -315,12 +325,12 @@ void TaskSession::Tick() {
     PlanAlarm();
   }
   AutoSave(now);
-  tracker_.recovery().Sync(now);
+  recovery_.Sync(now);
   last_reading_ = now;
 }
 
 void TaskSession::PlanAlarm() {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const int current = log.current_task;
   if (!plan_alarm_armed_ || current < 0 || current >= log.ItemCount()) return;
   const TaskItem item = log.Item(current);
@@ -354,7 +364,7 @@ void TaskSession::PlanAlarm() {
 }
 
 void TaskSession::AutoSave(const Moment& now) {
-  const QString text = tracker_.settings().AutoSaveInterval();
+  const QString text = settings_.AutoSaveInterval();
   if (text.isEmpty()) return;
   if (text == bad_auto_save_interval_) return;
   DateTime period = 0;
@@ -363,15 +373,15 @@ void TaskSession::AutoSave(const Moment& now) {
   } catch (const ConvertError& e) {
     // Said once; no automatic saving while the value stays bad.
     bad_auto_save_interval_ = text;
-    tracker_.messages().Show(
+    messages_.Show(
         QStringLiteral("Automatic saving is off: the interval in ravell.ini is wrong. %1")
             .arg(e.message()),
         QString(), MsgIcon::kWarning);
     return;
   }
   bad_auto_save_interval_.clear();
-  DayLog& log = tracker_.day_log();
-  if (!tracker_.auto_save() || !commands_.stop || commands_.pause_down) return;
+  DayLog& log = log_;
+  if (!settings_.AutoSave() || !commands_.stop || commands_.pause_down) return;
   // Real time: setting the clock back an hour must not hold saving off for that hour.
   if (ToMilliseconds(Elapsed(log.last_save_time, now)) < ToMilliseconds(period)) return;
   const LogRow last = log.Row(log.RowCount() - 1);
@@ -381,7 +391,7 @@ void TaskSession::AutoSave(const Moment& now) {
 }
 
 void TaskSession::ExtendPlan() {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const int current = log.current_task;
   if (current < 0 || current >= log.ItemCount()) return;
   DateTime plan = 0;
@@ -394,7 +404,7 @@ void TaskSession::ExtendPlan() {
 }
 
 void TaskSession::AskPlanTime() {
-  DayLog& log = tracker_.day_log();
+  DayLog& log = log_;
   const int current = log.current_task;
   if (current < 0 || current >= log.ItemCount() || !ui_) return;
   const std::optional<QString> plan = ui_->AskPlan(log.Item(current).plan);
@@ -406,8 +416,8 @@ void TaskSession::AskPlanTime() {
 }
 
 void TaskSession::RolloverDay(const Moment* resume_at) {
-  DayLog& log = tracker_.day_log();
-  const Moment now = tracker_.clock().Read();
+  DayLog& log = log_;
+  const Moment now = clock_.Read();
   const QDate today = DateOf(now.local);
   // A day begun by setting the clock forward began now, not hours ago.
   const bool clock_set = ClockWasSet(last_reading_, now);
@@ -430,11 +440,11 @@ void TaskSession::RolloverDay(const Moment* resume_at) {
   log.RecountTotalTime();
   log.RecountTotalRate();
   log_date_ = today;
-  if (tracker_.storage_target() == StorageTarget::kLog) {
+  if (store_.storage_target() == StorageTarget::kLog) {
     try {
-      tracker_.CreateDayLogIfMissing(today);
+      store_.CreateDayLogIfMissing(today);
     } catch (const Error& e) {
-      tracker_.messages().Show(e.message(), QString(), MsgIcon::kError);
+      messages_.Show(e.message(), QString(), MsgIcon::kError);
     }
   }
   if (!task.isEmpty() && !project.isEmpty()) {

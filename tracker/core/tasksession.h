@@ -10,7 +10,10 @@
 
 namespace ravell {
 
-class Tracker;
+class DayStore;
+class MessageBoxes;
+class Recovery;
+class Settings;
 
 enum class SessionState { kStopped, kRunning, kPaused };
 enum class TrayImage { kIdle, kRunning, kPaused, kSaving };
@@ -60,7 +63,8 @@ class ToDoLink {
 // next save writes it whole.
 class TaskSession {
  public:
-  explicit TaskSession(Tracker& tracker);
+  TaskSession(DayLog& log, DayStore& store, Recovery& recovery, const Clock& clock,
+              MessageBoxes& messages, const Settings& settings);
 
   void SetUi(SessionUi* ui) { ui_ = ui; }
   void SetToDo(ToDoLink* todo) { todo_ = todo; }
@@ -104,7 +108,12 @@ class TaskSession {
   void PlanAlarm();
   void AutoSave(const Moment& now);
 
-  Tracker& tracker_;
+  DayLog& log_;
+  DayStore& store_;
+  Recovery& recovery_;
+  const Clock& clock_;
+  MessageBoxes& messages_;
+  const Settings& settings_;
   SessionUi* ui_ = nullptr;
   ToDoLink* todo_ = nullptr;
   CommandStates commands_;

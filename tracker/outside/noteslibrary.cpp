@@ -5,7 +5,7 @@
 
 #include "messages.h"
 #include "notesbridge_api.h"
-#include "noteslink.h"
+#include "noteslibrary.h"
 #include "textblock.h"
 
 namespace ravell {

@@ -8,7 +8,11 @@
 #include "money.h"
 #include "textcodec.h"
 #include "todotree.h"
-#include "tracker.h"
+#include "daystore.h"
+#include "messages.h"
+#include "noteslink.h"
+#include "projectlist.h"
+#include "settings.h"
 
 namespace ravell {
 namespace {
@@ -20,9 +24,29 @@ double RateNumber(const QString& text) {
 
 }  // namespace
 
-Planning::Planning(Tracker& tracker) : tracker_(tracker) {}
+Planning::Planning(PlanningParts parts) : parts_(std::move(parts)) {}
 
-ToDoTree& Planning::tree() { return tracker_.todo_tree(); }
+ToDoTree& Planning::tree() { return parts_.tree; }
+
+void Planning::InitRates() {
+  ProjectList& projects = parts_.projects;
+  projects.Clear();
+  try {
+    const StorageTarget target = parts_.store.storage_target();
+    if (UsesNotes(target) && parts_.store.notes()) {
+      projects.Load(ToFileText(parts_.store.notes()->GetRateList()));
+    } else if (target == StorageTarget::kLog) {
+      const QString path = parts_.program_folder + QStringLiteral("/projects.lst");
+      if (QFileInfo::exists(path)) projects.Load(ReadWholeFile(path));
+    }
+  } catch (const Error& e) {
+    ShowError(e.message());
+  }
+  for (const QString& line : projects.lines()) {
+    const QString name = ProjectList::NameOf(line);
+    if (!name.isEmpty()) tree().AddTopLevel(name);
+  }
+}
 
 void Planning::Run(const std::function<void()>& command) {
   try {
@@ -33,23 +57,23 @@ void Planning::Run(const std::function<void()>& command) {
 }
 
 void Planning::ShowError(const QString& text) {
-  tracker_.messages().Show(text, QString(), MsgIcon::kError);
+  parts_.messages.Show(text, QString(), MsgIcon::kError);
 }
 
 void Planning::WriteProjectFiles() {
-  WriteFileAtomic(tracker_.program_folder() + QStringLiteral("/projects.lst"),
-                  tracker_.projects().Compose());
+  WriteFileAtomic(parts_.program_folder + QStringLiteral("/projects.lst"),
+                  parts_.projects.Compose());
   WriteToDoFile();
 }
 
 void Planning::WriteToDoFile() {
-  WriteFileAtomic(tracker_.program_folder() + QStringLiteral("/todo.tre"), tree().Compose());
+  WriteFileAtomic(parts_.program_folder + QStringLiteral("/todo.tre"), tree().Compose());
 }
 
 void Planning::InitToDoTree() {
   Run([this] {
-    const StorageTarget target = tracker_.storage_target();
-    if (UsesNotes(target) && tracker_.notes()) {
+    const StorageTarget target = parts_.store.storage_target();
+    if (UsesNotes(target) && parts_.store.notes()) {
       InitFromNotes();
     } else if (target == StorageTarget::kLog) {
       InitFromFile();
@@ -58,7 +82,7 @@ void Planning::InitToDoTree() {
 }
 
 void Planning::InitFromNotes() {
-  QString text = tracker_.notes()->GetNotesSelTasks(tracker_.settings().LoadNotesToDo());
+  QString text = parts_.store.notes()->GetNotesSelTasks(parts_.settings.LoadNotesToDo());
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QStringList lines = text.split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -78,7 +102,7 @@ void Planning::InitFromNotes() {
 }
 
 void Planning::InitFromFile() {
-  const QString path = tracker_.program_folder() + QStringLiteral("/todo.tre");
+  const QString path = parts_.program_folder + QStringLiteral("/todo.tre");
   if (!QFileInfo::exists(path)) return;
   const QByteArray bytes = ReadWholeFile(path);
   QString error = tree().Load(bytes);
@@ -100,16 +124,16 @@ ToDoNode* Planning::FindProjectNode(const QString& name) {
   if (ToDoNode* node = tree().FindTopLevel(name)) return node;
   ToDoNode* node = tree().AddTopLevel(name);
   // A line that differs only in case already names the project in the list.
-  if (tracker_.projects().Find(name) < 0) {
-    tracker_.projects().Append(name, QStringLiteral("0.00"));
+  if (parts_.projects.Find(name) < 0) {
+    parts_.projects.Append(name, QStringLiteral("0.00"));
   }
-  const StorageTarget target = tracker_.storage_target();
+  const StorageTarget target = parts_.store.storage_target();
   if (UsesLog(target)) {
     tree().Sort();
     WriteProjectFiles();
   }
-  if (UsesNotes(target) && tracker_.notes() && name != QLatin1String("Notes")) {
-    tracker_.notes()->UpdateProject(name, name, 0);
+  if (UsesNotes(target) && parts_.store.notes() && name != QLatin1String("Notes")) {
+    parts_.store.notes()->UpdateProject(name, name, 0);
   }
   return node;
 }
@@ -121,8 +145,8 @@ void Planning::AddTaskToProject(const QString& project, const QString& task) {
     return;
   }
   tree().AddChild(node, task);
-  const StorageTarget target = tracker_.storage_target();
-  if (UsesNotes(target) && tracker_.notes()) tracker_.notes()->CreateSelTask(task, project);
+  const StorageTarget target = parts_.store.storage_target();
+  if (UsesNotes(target) && parts_.store.notes()) parts_.store.notes()->CreateSelTask(task, project);
   if (UsesLog(target)) WriteToDoFile();
 }
 
@@ -136,15 +160,15 @@ void Planning::Addnew1Click() {
       ui_->AskProject(QStringLiteral("New project"), {QString(), QStringLiteral("0.00")});
   if (!fields) return;
   Run([&] {
-    ProjectList& projects = tracker_.projects();
+    ProjectList& projects = parts_.projects;
     // The typed rate is in the list before the node's files are written, so
     // a failed write cannot leave the new project at rate 0.00.
     if (projects.Find(fields->name) < 0) projects.Append(fields->name, fields->rate);
     tree().Select(FindProjectNode(fields->name));
-    const StorageTarget target = tracker_.storage_target();
+    const StorageTarget target = parts_.store.storage_target();
     if (UsesLog(target)) WriteProjectFiles();
-    if (UsesNotes(target) && tracker_.notes()) {
-      tracker_.notes()->UpdateProject(fields->name, fields->name, RateNumber(fields->rate));
+    if (UsesNotes(target) && parts_.store.notes()) {
+      parts_.store.notes()->UpdateProject(fields->name, fields->name, RateNumber(fields->rate));
     }
   });
 }
@@ -153,14 +177,14 @@ void Planning::Rate2Click() {
   ToDoNode* node = tree().SelectedProject();
   if (!node || !ui_) return;
   const QString old_name = node->text;
-  QString rate = tracker_.projects().RateText(old_name);
+  QString rate = parts_.projects.RateText(old_name);
   if (rate.isEmpty()) rate = QStringLiteral("0.00");
   const std::optional<ProjectFields> fields =
       ui_->AskProject(QStringLiteral("Project rate"), {old_name, rate});
   // Nodes are compared by address; the dialog's nested loop must not have removed it.
   if (!fields || !tree().Holds(node)) return;
   Run([&] {
-    ProjectList& projects = tracker_.projects();
+    ProjectList& projects = parts_.projects;
     const int index = projects.Find(old_name);
     // A project known only from the tree gets its line now.
     if (index >= 0) {
@@ -169,10 +193,10 @@ void Planning::Rate2Click() {
       projects.Append(fields->name, fields->rate);
     }
     tree().SetText(node, fields->name);
-    const StorageTarget target = tracker_.storage_target();
+    const StorageTarget target = parts_.store.storage_target();
     if (UsesLog(target)) WriteProjectFiles();
-    if (UsesNotes(target) && tracker_.notes()) {
-      NotesLink& notes = *tracker_.notes();
+    if (UsesNotes(target) && parts_.store.notes()) {
+      NotesLink& notes = *parts_.store.notes();
       // A rename names the old project, or the database would keep it beside
       // the new one and bring it back, with its planned tasks, at the next start.
       notes.UpdateProject(old_name, fields->name, RateNumber(fields->rate));
@@ -194,17 +218,17 @@ void Planning::Delete3Click() {
   ToDoNode* node = tree().SelectedProject();
   if (!node) return;
   const QString name = node->text;
-  if (tracker_.messages().Show(DeleteProjectQuestion(name), QString(), MsgIcon::kQuestion,
+  if (parts_.messages.Show(DeleteProjectQuestion(name), QString(), MsgIcon::kQuestion,
                                MsgButtons::kYesNo) != MsgResult::kYes ||
       !tree().Holds(node)) {
     return;
   }
   Run([&] {
-    ProjectList& projects = tracker_.projects();
+    ProjectList& projects = parts_.projects;
     const int index = projects.Find(name);
     if (index >= 0) projects.Remove(index);
-    const StorageTarget target = tracker_.storage_target();
-    if (UsesNotes(target) && tracker_.notes()) tracker_.notes()->DeleteProject(name);
+    const StorageTarget target = parts_.store.storage_target();
+    if (UsesNotes(target) && parts_.store.notes()) parts_.store.notes()->DeleteProject(name);
     tree().Delete(node);
     if (UsesLog(target)) WriteProjectFiles();
     tree().Sort();
@@ -228,7 +252,7 @@ void Planning::AddToDo1Click() {
 
 void Planning::RunToDoClick() {
   const ToDoNode* node = tree().SelectedTask();
-  if (!node || tracker_.session().commands().pause_down) return;
+  if (!node || parts_.session.commands().pause_down) return;
   const QString project = node->ProjectText();
   const QString task = node->text;
   if (project == QLatin1String("Notes")) {
@@ -236,13 +260,13 @@ void Planning::RunToDoClick() {
     if (ui_) ui_->AskNewTask(task);
     return;
   }
-  Run([&] { tracker_.session().NewTask(project, task); });
+  Run([&] { parts_.session.NewTask(project, task); });
 }
 
 int Planning::Insert2Click() {
   const ToDoNode* node = tree().SelectedTask();
   if (!node) return -1;
-  return tracker_.log_edit().InputInsertTask(node->ProjectText(), node->text);
+  return parts_.log_edit.InputInsertTask(node->ProjectText(), node->text);
 }
 
 void Planning::Delete1Click() {
@@ -251,9 +275,9 @@ void Planning::Delete1Click() {
   const QString project = node->ProjectText();
   const QString task = node->text;
   Run([&] {
-    const StorageTarget target = tracker_.storage_target();
-    if (UsesNotes(target) && tracker_.notes()) {
-      tracker_.notes()->DeleteSelTask(project + QStringLiteral("~~") + task);
+    const StorageTarget target = parts_.store.storage_target();
+    if (UsesNotes(target) && parts_.store.notes()) {
+      parts_.store.notes()->DeleteSelTask(project + QStringLiteral("~~") + task);
     }
     tree().Delete(node);
     if (UsesLog(target)) WriteToDoFile();
@@ -266,7 +290,7 @@ void Planning::Collapseall1Click() { tree().SetAllExpanded(false); }
 
 void Planning::ReloadToDotree1Click() {
   tree().Clear();
-  tracker_.InitRates();
+  InitRates();
   InitToDoTree();
   tree().Select(tree().First());
 }

@@ -8,7 +8,11 @@
 
 namespace ravell {
 
-class Tracker;
+class DayStore;
+class LogEdit;
+class MessageBoxes;
+class ProjectList;
+class Settings;
 class ToDoTree;
 struct ToDoNode;
 
@@ -34,12 +38,27 @@ class PlanningUi {
 // The project commands and the to-do tree's commands over the project list,
 // the tree, the Notes link and the files projects.lst and todo.tre. Every
 // change is stored at once; an error ends the command with its message.
+// What the planning works on; the application object owns each of them.
+struct PlanningParts {
+  QString program_folder;
+  ProjectList& projects;
+  ToDoTree& tree;
+  TaskSession& session;
+  LogEdit& log_edit;
+  DayStore& store;  // the storage target and the Notes link
+  const Settings& settings;
+  MessageBoxes& messages;
+};
+
 class Planning : public ToDoLink {
  public:
-  explicit Planning(Tracker& tracker);
+  explicit Planning(PlanningParts parts);
 
   void SetUi(PlanningUi* ui) { ui_ = ui; }
 
+  // Loads the project list from where the storage target keeps it and adds
+  // a project node to the to-do tree for each named line.
+  void InitRates();
   // Fills the tree after InitRates, as the storage target keeps it.
   void InitToDoTree();
   // The top-level node with exactly this text; creates the project when there is none.
@@ -76,7 +95,7 @@ class Planning : public ToDoLink {
   void InitFromNotes();
   void InitFromFile();
 
-  Tracker& tracker_;
+  PlanningParts parts_;
   PlanningUi* ui_ = nullptr;
 };
 

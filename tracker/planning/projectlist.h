@@ -6,12 +6,13 @@
 #include <optional>
 
 #include "names.h"
+#include "projectrates.h"
 
 namespace ravell {
 
 // Projects and their hourly rates: ordered lines name "=" rate text. Names
 // are looked up without regard to case; the first matching line wins.
-class ProjectList {
+class ProjectList : public ProjectRates {
  public:
   const QStringList& lines() const { return lines_; }
   int size() const { return static_cast<int>(lines_.size()); }
@@ -36,11 +37,11 @@ class ProjectList {
 
   int Find(const QString& name) const;
   // Empty when the project has no line.
-  QString RateText(const QString& name) const;
+  QString RateText(const QString& name) const override;
   // The rate read as a number, 0 when missing or not a number.
   double Rate(const QString& name) const;
   // Hundredths per hour as the day log keeps it, halves to even.
-  qint64 StoredRate(const QString& name) const;
+  qint64 StoredRate(const QString& name) const override;
 
   void Append(const QString& name, const QString& rate_text);
   void SetLine(int index, const QString& name, const QString& rate_text);

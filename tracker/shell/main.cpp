@@ -13,6 +13,7 @@
 #include "shutdownsignals.h"
 #include "timetext.h"
 #include "tracker.h"
+#include "noteslibrary.h"
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "daylog.h"
+#include "daystore.h"
 #include "logedit.h"
 #include "messages.h"
 #include "projectlist.h"
@@ -28,13 +29,14 @@ struct TrackerEnvironment {
 
 // The tracker's state without widgets: settings, storage target, the Notes
 // session, status texts and what the window shows. The main window binds to it.
-class Tracker {
+// It owns the layers below and is their DayStore.
+class Tracker : public DayStore {
  public:
   static constexpr int kStatusPanels = 4;
   static constexpr const char* kNotesErrorCaption = "Notes session error";
 
   explicit Tracker(TrackerEnvironment env);
-  ~Tracker();
+  ~Tracker() override;
 
   // The start-up sequence. app_window goes to the Notes link's Init.
   void Start(void* app_window);
@@ -54,9 +56,9 @@ class Tracker {
   // Loads today's records and plans.
   void FillDay();
   // Rewrites the day log file of the day the log holds; throws FileError.
-  void SaveToXML(const QDate& day);
+  void SaveToXML(const QDate& day) override;
   // A new day's file starts empty; an existing file is never truncated.
-  void CreateDayLogIfMissing(const QDate& day);
+  void CreateDayLogIfMissing(const QDate& day) override;
   // plans.lst from the task list; throws FileError.
   void WritePlans();
   // The projects the task dialog offers (it appends "Undefined"): none in
@@ -69,12 +71,12 @@ class Tracker {
   // failure is reported. With target Notes the day log file then keeps the
   // day as well, so the record rests on disk and not in memory alone.
   void SaveRecordToNotes(const QString& task, const QString& project, const QString& task_id,
-                         DateTime time_start, DateTime time_end);
-  void DeleteRecordFromNotes(const QString& task_id);
+                         DateTime time_start, DateTime time_end) override;
+  void DeleteRecordFromNotes(const QString& task_id) override;
   qsizetype unsent_notes_records() const { return notes_queue_.size(); }
   // Whether saves rewrite the day log file: Log and Combine, and Notes once a
   // record could not be sent.
-  bool WritesDayLog() const { return UsesLog(storage_target_) || day_log_kept_for_notes_; }
+  bool WritesDayLog() const override { return UsesLog(storage_target_) || day_log_kept_for_notes_; }
 
   TaskSession& session() { return session_; }
   DayLog& day_log() { return day_log_; }
@@ -89,9 +91,9 @@ class Tracker {
   Settings& settings() { return settings_; }
   const Clock& clock() const { return *env_.clock; }
   MessageBoxes& messages() { return *env_.messages; }
-  NotesLink* notes() { return notes_.get(); }
+  NotesLink* notes() override { return notes_.get(); }
 
-  StorageTarget storage_target() const { return storage_target_; }
+  StorageTarget storage_target() const override { return storage_target_; }
   bool setup_mode() const { return setup_mode_; }
   // A fatal Notes error asked the application to end.
   bool quit_requested() const { return quit_requested_; }
@@ -122,11 +124,14 @@ class Tracker {
   Settings settings_;
   ProjectList projects_;
   DayLog day_log_{projects_};
-  TaskSession session_{*this};
+  // The parts refer to each other; each is used only after all are built.
+  TaskSession session_{day_log_, *this, recovery_, *env_.clock, *env_.messages, settings_};
   ToDoTree todo_tree_;
-  Planning planning_{*this};
-  LogEdit log_edit_{*this};
-  Recovery recovery_{*this};
+  LogEdit log_edit_{day_log_, session_, *this, *env_.clock, *env_.messages};
+  Planning planning_{{env_.program_folder, projects_, todo_tree_, session_, log_edit_, *this,
+                      settings_, *env_.messages}};
+  Recovery recovery_{env_.program_folder, day_log_, session_, log_edit_,
+                     *this, projects_, *env_.messages};
   StorageTarget storage_target_ = StorageTarget::kLog;
   std::unique_ptr<NotesLink> notes_;
   bool notes_open_ = false;

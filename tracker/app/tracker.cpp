@@ -29,7 +29,7 @@ void Tracker::Start(void* app_window) {
   if (settings_.Exists()) {
     setup_mode_ = false;
   } else if (QFileInfo::exists(env_.program_folder + QLatin1Char('/') +
-                               QLatin1String(NotesLibrary::kFileName))) {
+                               QLatin1String(kNotesLibraryFile))) {
     // First start beside a Notes link: only the options dialog runs.
     setup_mode_ = true;
   } else {
@@ -79,23 +79,7 @@ void Tracker::ShowError(const QString& text) {
   env_.messages->Show(text, QString(), MsgIcon::kError);
 }
 
-void Tracker::InitRates() {
-  projects_.Clear();
-  try {
-    if (UsesNotes(storage_target_) && notes_) {
-      projects_.Load(ToFileText(notes_->GetRateList()));
-    } else if (storage_target_ == StorageTarget::kLog) {
-      const QString path = env_.program_folder + QStringLiteral("/projects.lst");
-      if (QFileInfo::exists(path)) projects_.Load(ReadWholeFile(path));
-    }
-  } catch (const Error& e) {
-    ShowError(e.message());
-  }
-  for (const QString& line : projects_.lines()) {
-    const QString name = ProjectList::NameOf(line);
-    if (!name.isEmpty()) todo_tree_.AddTopLevel(name);
-  }
-}
+void Tracker::InitRates() { planning_.InitRates(); }
 
 void Tracker::FillDay() {
   try {
@@ -252,7 +236,7 @@ void Tracker::OpenNotesSession(void* app_window) {
                  notes_database_;
   } catch (const NotesError&) {
     NotesFailed(QStringLiteral("Error in %1.\nRavell will be terminated.")
-                    .arg(QLatin1String(NotesLibrary::kFileName)));
+                    .arg(QLatin1String(kNotesLibraryFile)));
   }
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "datetime.h"
+#include "settings.h"
+
+namespace ravell {
+
+class NotesLink;
+
+// Where the day's records are kept: the day log file and, with the Notes
+// storage targets, the Notes link. The application object implements it, so
+// the session, the log editing and the planning save through one place.
+class DayStore {
+ public:
+  virtual ~DayStore() = default;
+
+  virtual StorageTarget storage_target() const = 0;
+  // Whether saves rewrite the day log file.
+  virtual bool WritesDayLog() const = 0;
+  // Rewrites the day log file of the day the log holds; throws FileError.
+  virtual void SaveToXML(const QDate& day) = 0;
+  // A new day's file starts empty; an existing file is never truncated.
+  virtual void CreateDayLogIfMissing(const QDate& day) = 0;
+  // A record's change for the Notes link; a refusal is reported, not thrown.
+  virtual void SaveRecordToNotes(const QString& task, const QString& project,
+                                 const QString& task_id, DateTime time_start,
+                                 DateTime time_end) = 0;
+  virtual void DeleteRecordFromNotes(const QString& task_id) = 0;
+  // The loaded Notes link, or null.
+  virtual NotesLink* notes() = 0;
+};
+
+}  // namespace ravell
