@@ -6,7 +6,7 @@
 #include "datatree.h"
 #include "filter.h"
 #include "grouping.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "totals.h"
 
 namespace ravell {

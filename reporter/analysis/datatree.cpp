@@ -1,6 +1,6 @@
 #include "datatree.h"
 
-#include "logtables.h"
+#include "data/logtables.h"
 
 namespace ravell {
 

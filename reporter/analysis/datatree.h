@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell {
 

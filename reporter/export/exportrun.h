@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "desktopopener.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "messages.h"
 #include "spreadsheet.h"
 #include "valuetext.h"

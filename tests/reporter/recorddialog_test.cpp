@@ -18,10 +18,10 @@
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "clock.h"
-#include "logpage.h"
-#include "mainwindow.h"
-#include "recorddialog.h"
-#include "reporterviews.h"
+#include "shell/logpage.h"
+#include "shell/mainwindow.h"
+#include "shell/recorddialog.h"
+#include "shell/reporterviews.h"
 
 using namespace ravell;
 using ravell::testing::KeyOnFocus;

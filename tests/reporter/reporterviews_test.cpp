@@ -12,13 +12,13 @@
 #include <QTest>
 #include <QTextCharFormat>
 
-#include "charts.h"
+#include "shell/charts.h"
 #include "clock.h"
-#include "logpage.h"
-#include "mainwindow.h"
-#include "recordgrid.h"
-#include "reporterviews.h"
-#include "totalspage.h"
+#include "shell/logpage.h"
+#include "shell/mainwindow.h"
+#include "shell/recordgrid.h"
+#include "shell/reporterviews.h"
+#include "shell/totalspage.h"
 
 using namespace ravell;
 

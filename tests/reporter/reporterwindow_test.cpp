@@ -22,12 +22,12 @@
 #include <functional>
 
 #include "../support/recordingmessages.h"
-#include "analysisviews.h"
+#include "shell/analysisviews.h"
 #include "atomicfile.h"
-#include "collapsiblepanels.h"
+#include "shell/collapsiblepanels.h"
 #include "daylogrecord.h"
-#include "mainwindow.h"
-#include "progresswindow.h"
+#include "shell/mainwindow.h"
+#include "shell/progresswindow.h"
 #include "timetext.h"
 
 using ravell::CollapsiblePanels;

@@ -16,10 +16,10 @@
 #include "../support/recordingmessages.h"
 #include "atomicfile.h"
 #include "daylogrecord.h"
-#include "mainwindow.h"
-#include "progresswindow.h"
-#include "reportlayoutfile.h"
-#include "reportpage.h"
+#include "shell/mainwindow.h"
+#include "shell/progresswindow.h"
+#include "report/reportlayoutfile.h"
+#include "shell/reportpage.h"
 #include "timetext.h"
 
 using ravell::QuickReport;

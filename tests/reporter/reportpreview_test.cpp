@@ -12,9 +12,9 @@
 #include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
-#include "mainwindow.h"
-#include "reportgenerator.h"
-#include "reportpreview.h"
+#include "shell/mainwindow.h"
+#include "report/reportgenerator.h"
+#include "shell/reportpreview.h"
 
 using ravell::ReportDocument;
 using ravell::ReporterWindow;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell::testing {
 

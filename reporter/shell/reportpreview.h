@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "messages.h"
-#include "reportengine.h"
+#include "report/reportengine.h"
 
 class QAction;
 class QLabel;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "clock.h"
-#include "logtables.h"
-#include "totals.h"
+#include "data/logtables.h"
+#include "analysis/totals.h"
 
 class QAction;
 class QCalendarWidget;

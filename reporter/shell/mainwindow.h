@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include "analysis.h"
+#include "analysis/analysis.h"
 #include "clock.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "messages.h"
-#include "quickreport.h"
-#include "reportengine.h"
+#include "report/quickreport.h"
+#include "report/reportengine.h"
 
 class QCalendarWidget;
 class QCheckBox;

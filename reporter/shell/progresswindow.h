@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "startupprogress.h"
+#include "data/startupprogress.h"
 
 class QLabel;
 class QProgressBar;

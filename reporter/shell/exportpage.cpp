@@ -26,7 +26,7 @@
 #include "recordgrid.h"
 #include "reporterviews.h"
 #include "totalspage.h"
-#include "xlsxworkbook.h"
+#include "export/xlsxworkbook.h"
 
 namespace ravell {
 

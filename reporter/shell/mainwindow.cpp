@@ -33,11 +33,11 @@
 #include "progresswindow.h"
 #include "qtmessageboxes.h"
 #include "recorddialog.h"
-#include "recordediting.h"
-#include "reportgenerator.h"
+#include "analysis/recordediting.h"
+#include "report/reportgenerator.h"
 #include "reportpage.h"
 #include "reportpreview.h"
-#include "startup.h"
+#include "data/startup.h"
 #include "reporterviews.h"
 
 namespace ravell {

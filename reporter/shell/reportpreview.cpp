@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "error.h"
-#include "reportrender.h"
+#include "report/reportrender.h"
 
 namespace ravell {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "exportrun.h"
+#include "export/exportrun.h"
 
 class QCheckBox;
 class QFileDialog;
