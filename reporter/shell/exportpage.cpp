@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -85,7 +84,7 @@ T* Named(T* widget, const char* name) {
 }  // namespace
 
 ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxes& messages,
-                       QWidget* parent)
+                       const QString& program_folder, const Clock& clock, QWidget* parent)
     : QWidget(parent),
       tables_(tables),
       export_views_(std::make_unique<ViewsAdapter>(tables, views)),
@@ -93,7 +92,7 @@ ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxe
       messages_(&messages),
       chooser_(&RunDialog) {
   setObjectName(QStringLiteral("ExportView"));
-  own_automation_ = std::make_unique<XlsxAutomation>(*own_opener_);
+  own_automation_ = std::make_unique<XlsxAutomation>(*own_opener_, QString(), &clock);
   automation_ = own_automation_.get();
   opener_ = own_opener_.get();
 
@@ -108,7 +107,7 @@ ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxe
   layout->addWidget(run_export_, 0, Qt::AlignHCenter);
   layout->addStretch(1);
 
-  SetProgramFolder(QCoreApplication::applicationDirPath());
+  SetProgramFolder(program_folder);
   ExportSelectedRecordsClick();
   ExportTextRadioClick();
   RadioExcelNewClick();

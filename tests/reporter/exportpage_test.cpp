@@ -89,7 +89,7 @@ class ExportPageTest : public QObject {
     }
 
     ManualClock clock;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     ReporterViews* views = nullptr;
     ExportPage* page = nullptr;
     QTemporaryDir folder;

@@ -212,7 +212,7 @@ class RecordDialogTest : public QObject {
     ManualClock clock;
     clock.Set(kToday, QTime(12, 0));
     RecordingMessages messages;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
     ReporterViews* views = window.Views();

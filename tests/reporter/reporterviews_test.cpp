@@ -90,7 +90,7 @@ class ReporterViewsTest : public QObject {
     }
     ManualClock clock;
     ReporterTables tables;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     ReporterViews* views = nullptr;
   };
 

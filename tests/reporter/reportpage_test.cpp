@@ -275,7 +275,7 @@ class ReportPageTest : public QObject {
     ravell::SaveReportLayout(saved, folder.filePath("report.rvr"));
 
     ravell::testing::RecordingMessages messages;
-    ravell::ReporterWindow window;
+    ravell::ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
     ravell::ProgressWindow progress;
