@@ -27,6 +27,16 @@ struct ExportOptions {
   bool open_text = true;
 };
 
+// Which controls of the page "Data Export" can be used with the options
+// chosen, so a control never offers a choice the export will ignore.
+struct ExportEnabling {
+  bool data_source = true;    // which grid's records: only for the shown records
+  bool text_file = true;      // delimiter, file path and "open": only for a text file
+  bool sheet = false;         // the sheet position and workbook: only for a spreadsheet
+  bool template_file = false;  // the template's path: only with a template
+};
+ExportEnabling EnablingOf(const ExportOptions& options);
+
 // What the export needs of the windows that show the tables.
 class ExportViews {
  public:

@@ -279,46 +279,47 @@ void ExportPage::RunExportClick() {
   run.RunExport(Options());
 }
 
+void ExportPage::ShowEnabling() {
+  const ExportEnabling enabling = EnablingOf(Options());
+  data_source_->setEnabled(enabling.data_source);
+  for (QWidget* w : std::initializer_list<QWidget*>{delimiter_box_, text_path_label_, text_path_,
+                                                    button6_, text_open_}) {
+    w->setEnabled(enabling.text_file);
+  }
+  excel_sheet_->setEnabled(enabling.sheet);
+  for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
+    w->setEnabled(enabling.template_file);
+  }
+}
+
 void ExportPage::ExportAllRecordsClick() {
   all_records_->setChecked(true);
-  data_source_->setEnabled(false);
+  ShowEnabling();
 }
 
 void ExportPage::ExportSelectedRecordsClick() {
   selected_records_->setChecked(true);
-  data_source_->setEnabled(true);
+  ShowEnabling();
 }
 
 void ExportPage::ExportMSExcelRadioClick() {
   excel_radio_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{delimiter_box_, text_path_label_, text_path_,
-                                                    button6_, text_open_}) {
-    w->setEnabled(false);
-  }
-  excel_sheet_->setEnabled(true);
+  ShowEnabling();
 }
 
 void ExportPage::ExportTextRadioClick() {
   text_radio_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{delimiter_box_, text_path_label_, text_path_,
-                                                    button6_, text_open_}) {
-    w->setEnabled(true);
-  }
-  excel_sheet_->setEnabled(false);
+  ShowEnabling();
 }
 
 void ExportPage::RadioExcelNewClick() {
   excel_new_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
-    w->setEnabled(false);
-  }
+  ShowEnabling();
 }
 
 void ExportPage::RadioExcelTemplateClick() {
   excel_template_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
-    w->setEnabled(true);
-  }
+  ShowEnabling();
 }
 
 void ExportPage::Button6Click() {

@@ -61,6 +61,8 @@ class ExportPage : public QWidget {
  private:
   QWidget* BuildScopeTab();
   QWidget* BuildDestinationTab();
+  // Enables the controls by the options chosen (EnablingOf).
+  void ShowEnabling();
 
   ReporterTables& tables_;
   std::unique_ptr<ExportViews> export_views_;
