@@ -14,9 +14,6 @@ struct ExportColumn {
   bool visible = true;
 };
 
-// Visible columns only, in grid order.
-QList<ExportColumn> VisibleColumns(const QList<ExportColumn>& columns);
-
 // A value of the text file: money fields with two decimals and a point, time
 // fields as time texts, dates in the short date format, other values as is;
 // empty for a value the record does not have.

@@ -72,8 +72,6 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   QWidget* Page(const QString& object_name) const;
   void SetStatusTexts(const QString& panel0, const QString& panel1);
   QString StatusText(int panel) const;
-  QMenu* ViewMenu() const { return view_menu_; }
-  ReporterApp& App() { return app_; }
   ReporterTables& Tables() { return app_.tables(); }
   ReporterAnalysis& Analysis() { return app_.analysis(); }
   ReporterViews* Views() const { return views_.get(); }
@@ -82,8 +80,6 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   RecordDialogForm* Form3() const { return form3_; }
   ExportPage* Export() const { return export_page_; }
   GridCopy* Copy() const { return grid_copy_; }
-  // The settings of the "Create Report" page.
-  ReportPage* ReportSettingsPage() const { return report_page_.get(); }
 
   // "Generate": applies the report settings, lays the report out over the
   // selected node and shows it in the modal preview.

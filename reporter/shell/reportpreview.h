@@ -26,7 +26,6 @@ class ReportPreview : public QDialog {
   ~ReportPreview() override;
 
   QPrintPreviewWidget* View() const { return view_; }
-  QToolBar* ToolBar() const { return tool_bar_; }
   int PageCount() const;
   int CurrentPage() const;
 

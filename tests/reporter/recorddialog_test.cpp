@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "clock.h"
@@ -54,18 +55,7 @@ RecordDialogValues Values(const Clock* clock) {
 }
 
 void AppendRecord(RecordTable& table, const QDate& date, const char* start, const char* id) {
-  table.Append();
-  table.SetValue("Year", date.year());
-  table.SetValue("Month", date.month());
-  table.SetValue("Day", date.day());
-  table.SetValue("TimeStart", start);
-  table.SetValue("TimeEnd", start);
-  table.SetValue("TimeDelta", "1:00:00");
-  table.SetValue("Project", "Acme");
-  table.SetValue("Name", "Mail");
-  table.SetValue("TaskId", id);
-  table.SetValue("Rate", 1250);
-  table.Post();
+  ravell::testing::AppendLogRecord(table, date, start, start, "1:00:00", "Acme", "Mail", 1250, id);
 }
 
 }  // namespace

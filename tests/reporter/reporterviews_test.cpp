@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 
+#include "../support/logrecord.h"
 #include "shell/charts.h"
 #include "clock.h"
 #include "shell/logpage.h"
@@ -28,17 +29,7 @@ const QDate kToday(2004, 1, 7);
 
 void AppendRecord(RecordTable& table, const QDate& date, const char* start, const char* end,
                   const char* delta, const char* project, const char* name) {
-  table.Append();
-  table.SetValue("Year", date.year());
-  table.SetValue("Month", date.month());
-  table.SetValue("Day", date.day());
-  table.SetValue("TimeStart", start);
-  table.SetValue("TimeEnd", end);
-  table.SetValue("TimeDelta", delta);
-  table.SetValue("Project", project);
-  table.SetValue("Name", name);
-  table.SetValue("Rate", 2000);
-  table.Post();
+  ravell::testing::AppendLogRecord(table, date, start, end, delta, project, name, 2000);
 }
 
 void Fill(RecordTable& table) {
