@@ -12,15 +12,15 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "analysis.h"
+#include "analysis/analysis.h"
 #include "atomicfile.h"
 #include "demohistory.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "messages.h"
-#include "reportengine.h"
-#include "reportgenerator.h"
-#include "reportrender.h"
-#include "startup.h"
+#include "report/reportengine.h"
+#include "report/reportgenerator.h"
+#include "report/reportrender.h"
+#include "data/startup.h"
 
 namespace ravell {
 namespace {

@@ -2,8 +2,8 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "consolidation.h"
-#include "logtables.h"
+#include "data/consolidation.h"
+#include "data/logtables.h"
 
 using namespace ravell;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "dayfile.h"
+#include "data/dayfile.h"
 
 using namespace ravell;
 

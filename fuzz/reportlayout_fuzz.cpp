@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "error.h"
-#include "quickreport.h"
-#include "reportlayoutfile.h"
+#include "report/quickreport.h"
+#include "report/reportlayoutfile.h"
 
 using namespace ravell;
 

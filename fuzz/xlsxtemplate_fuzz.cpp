@@ -15,8 +15,8 @@
 
 #include "atomicfile.h"
 #include "error.h"
-#include "spreadsheet.h"
-#include "xlsxworkbook.h"
+#include "export/spreadsheet.h"
+#include "export/xlsxworkbook.h"
 
 using namespace ravell;
 

@@ -6,7 +6,7 @@
 #include "datatree.h"
 #include "filter.h"
 #include "grouping.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "totals.h"
 
 namespace ravell {
@@ -35,7 +35,6 @@ enum class ViewMode { kDay, kGroup };
 class ReporterAnalysis {
  public:
   explicit ReporterAnalysis(ReporterTables& tables, AnalysisView* view = nullptr);
-  void SetView(AnalysisView* view) { view_ = view ? view : &no_view_; }
 
   // StartQueryButtonClick. The initial flag forces the copy and the key;
   // true when DisplayLog was copied anew.
@@ -58,7 +57,6 @@ class ReporterAnalysis {
 
   GroupingOrder& Grouping() { return grouping_; }
   DataTreeModel& Tree() { return tree_; }
-  const TCurFilter& CurFilter() const { return cur_filter_; }
   ReporterTables& Tables() { return tables_; }
   int SelectedNode() const { return selected_; }
   int Levels() const { return levels_; }

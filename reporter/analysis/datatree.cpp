@@ -1,6 +1,6 @@
 #include "datatree.h"
 
-#include "logtables.h"
+#include "data/logtables.h"
 
 namespace ravell {
 
@@ -24,12 +24,6 @@ QString FieldText(const RecordTable& table, int record, int field) {
 }
 
 }  // namespace
-
-QString LevelText(const RecordTable& display_log, int level) {
-  const int record = display_log.Current();
-  const int field = KeyField(display_log, level);
-  return record < 0 || field < 0 ? QString() : FieldText(display_log, record, field);
-}
 
 QVariant LevelKey(const RecordTable& display_log, int level, const QString& text) {
   return IsMonth(display_log, KeyField(display_log, level)) ? NameToMonth(text) : text;

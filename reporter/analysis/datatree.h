@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell {
 
@@ -13,9 +13,6 @@ inline constexpr char kAllRecords[] = "All records";
 inline constexpr char kFiltered[] = "Filtered";
 inline constexpr char kNoRecordsFound[] = "No records found";
 
-// The text of the current record's value at a grouping level (1-based) of
-// DisplayLog's order "Custom": month names for Month, the grid's text otherwise.
-QString LevelText(const RecordTable& display_log, int level);
 // The key value a node text stands for at a level.
 QVariant LevelKey(const RecordTable& display_log, int level, const QString& text);
 

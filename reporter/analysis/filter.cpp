@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "datetime.h"
-#include "logtables.h"
+#include "data/logtables.h"
 
 namespace ravell {
 

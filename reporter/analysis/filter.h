@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell {
 

@@ -8,13 +8,13 @@
 
 #include "atomicfile.h"
 #include "datetime.h"
-#include "dayfile.h"
+#include "data/dayfile.h"
 #include "error.h"
 #include "filter.h"
 #include "money.h"
 #include "names.h"
 #include "recordid.h"
-#include "savedaytoxml.h"
+#include "data/savedaytoxml.h"
 #include "timetext.h"
 
 namespace ravell {

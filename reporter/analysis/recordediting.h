@@ -10,10 +10,10 @@
 
 #include "analysis.h"
 #include "clock.h"
-#include "loadeddayfiles.h"
-#include "logtables.h"
+#include "data/loadeddayfiles.h"
+#include "data/logtables.h"
 #include "messages.h"
-#include "savedaytoxml.h"
+#include "data/savedaytoxml.h"
 
 namespace ravell {
 

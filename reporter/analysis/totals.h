@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "logtables.h"
+#include "data/logtables.h"
 
 namespace ravell {
 

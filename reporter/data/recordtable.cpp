@@ -182,11 +182,6 @@ void RecordTable::SetOrder(const QString& name) {
   Changed();
 }
 
-int RecordTable::OrderFieldCount() const {
-  const KeyOrder* order = Active();
-  return order ? static_cast<int>(order->fields.size()) : 0;
-}
-
 void RecordTable::BuildOrders() {
   for (KeyOrder& order : orders_) BuildOrder(order);
 }
@@ -508,10 +503,6 @@ void RecordTable::First() {
 }
 void RecordTable::Next() {
   if (pos_ < Count()) ++pos_;
-}
-void RecordTable::Prior() {
-  EnsureView();
-  if (pos_ > 0) --pos_;
 }
 void RecordTable::Last() { pos_ = std::max(0, Count() - 1); }
 bool RecordTable::Eof() const { return pos_ >= Count(); }

@@ -115,7 +115,6 @@ class RecordTable {
   // Throws Error for an unknown name. An empty name is the order of storing.
   void SetOrder(const QString& name);
   const QString& Order() const { return order_; }
-  int OrderFieldCount() const;
   // Builds every order now, so switching later costs nothing.
   void BuildOrders();
 
@@ -144,7 +143,6 @@ class RecordTable {
   int Count() const;
   void First();
   void Next();
-  void Prior();
   void Last();
   bool Eof() const;
   int Position() const;  // 0-based; Count() at the end
@@ -193,7 +191,6 @@ class RecordTable {
   // one; Post stores it, computes its derived fields and makes it current.
   Buffer& Append();
   Buffer& Edit();
-  bool Editing() const { return state_ != State::kBrowse; }
   // Converts like key values; a null QVariant clears the field.
   void SetValue(int field, const QVariant& value);
   void SetValue(const QString& field, const QVariant& value);

@@ -127,8 +127,6 @@ void ReporterStartup::ComposeNotes() {
   }
 }
 
-QString ReporterStartup::UnreadableText() const { return unreadable_text_; }
-QString ReporterStartup::RepeatedText() const { return repeated_text_; }
 
 QString ReporterStartup::SkippedText() const {
   const int skipped = result_.load.skipped;

@@ -35,11 +35,6 @@ class ReporterStartup {
   const StartupResult& result() const { return result_; }
   // For the status bar: how many records could not be read; empty when none.
   QString SkippedText() const;
-  // The start-up notes shown to the user, each a few lines whatever the
-  // counts: the records that could not be read and the files that hold them;
-  // the records whose TaskId appears more than once. Empty when all is well.
-  QString UnreadableText() const;
-  QString RepeatedText() const;
 
  private:
   void ComposeNotes();
@@ -52,6 +47,9 @@ class ReporterStartup {
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   StartupResult result_;
+  // The start-up notes shown to the user, each a few lines whatever the
+  // counts: the records that could not be read and the files that hold them;
+  // the records whose TaskId appears more than once. Empty when all is well.
   QString unreadable_text_;
   QString repeated_text_;
 };

@@ -9,6 +9,15 @@
 
 namespace ravell {
 
+ExportEnabling EnablingOf(const ExportOptions& options) {
+  ExportEnabling enabling;
+  enabling.data_source = !options.all_records;
+  enabling.text_file = !options.spreadsheet;
+  enabling.sheet = options.spreadsheet;
+  enabling.template_file = options.use_template;
+  return enabling;
+}
+
 namespace {
 
 // The spreadsheet's sheet size.

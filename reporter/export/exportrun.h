@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "desktopopener.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "messages.h"
 #include "spreadsheet.h"
 #include "valuetext.h"
@@ -26,6 +26,16 @@ struct ExportOptions {
   QString text_path;
   bool open_text = true;
 };
+
+// Which controls of the page "Data Export" can be used with the options
+// chosen, so a control never offers a choice the export will ignore.
+struct ExportEnabling {
+  bool data_source = true;    // which grid's records: only for the shown records
+  bool text_file = true;      // delimiter, file path and "open": only for a text file
+  bool sheet = false;         // the sheet position and workbook: only for a spreadsheet
+  bool template_file = false;  // the template's path: only with a template
+};
+ExportEnabling EnablingOf(const ExportOptions& options);
 
 // What the export needs of the windows that show the tables.
 class ExportViews {

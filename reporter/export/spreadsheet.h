@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <memory>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 #include "valuetext.h"
 
 namespace ravell {

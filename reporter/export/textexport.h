@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 #include "valuetext.h"
 
 namespace ravell {

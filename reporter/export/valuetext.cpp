@@ -41,14 +41,6 @@ QString PlainValueText(const RecordTable& table, int record, int field) {
 
 }  // namespace
 
-QList<ExportColumn> VisibleColumns(const QList<ExportColumn>& columns) {
-  QList<ExportColumn> visible;
-  for (const ExportColumn& column : columns) {
-    if (column.visible) visible << column;
-  }
-  return visible;
-}
-
 QString ExportValueText(const RecordTable& table, int record, int field) {
   if (record < 0 || field < 0 || table.IsNull(record, field)) return QString();
   const FieldDef& def = table.Fields()[field];

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell {
 
@@ -13,9 +13,6 @@ struct ExportColumn {
   QString title;  // the column's header text
   bool visible = true;
 };
-
-// Visible columns only, in grid order.
-QList<ExportColumn> VisibleColumns(const QList<ExportColumn>& columns);
 
 // A value of the text file: money fields with two decimals and a point, time
 // fields as time texts, dates in the short date format, other values as is;

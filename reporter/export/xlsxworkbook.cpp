@@ -591,8 +591,8 @@ void XlsxWorksheet::SetValue(const SheetRange& range, const SheetValues& values)
 
 class XlsxApplication : public SpreadsheetApplication {
  public:
-  XlsxApplication(DesktopOpener& opener, QString& folder, QStringList& written)
-      : opener_(opener), folder_(folder), written_(written) {}
+  XlsxApplication(DesktopOpener& opener, QString& folder, const Clock& clock, QStringList& written)
+      : opener_(opener), folder_(folder), clock_(clock), written_(written) {}
 
   void SetEnableEvents(bool) override {}
   SpreadsheetWorkbook& WorkBooksAdd() override { return Add(BlankWorkbook()); }
@@ -610,6 +610,7 @@ class XlsxApplication : public SpreadsheetApplication {
 
   DesktopOpener& opener_;
   QString& folder_;
+  const Clock& clock_;
   QStringList& written_;
   std::vector<std::unique_ptr<XlsxWorkbook>> workbooks_;
   size_t shown_ = 0;
@@ -631,7 +632,7 @@ QString PrivateExportFolder() {
 QString XlsxApplication::NewFilePath() {
   if (folder_.isEmpty()) folder_ = PrivateExportFolder();
   const QString stem = folder_ + QStringLiteral("/ravell-export-") +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+                       DateTimeOf(clock_.Now()).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
   QString path = stem + QStringLiteral(".xlsx");
   for (int n = 2; QFileInfo::exists(path); ++n) path = stem + QStringLiteral("-%1.xlsx").arg(n);
   return path;
@@ -785,8 +786,8 @@ QByteArray BlankWorkbook() {
   return bytes;
 }
 
-XlsxAutomation::XlsxAutomation(DesktopOpener& opener, QString folder)
-    : opener_(opener), folder_(std::move(folder)) {}
+XlsxAutomation::XlsxAutomation(DesktopOpener& opener, QString folder, const Clock* clock)
+    : opener_(opener), folder_(std::move(folder)), clock_(clock ? clock : &system_clock_) {}
 
 bool XlsxAutomation::ClassFromProgId(const QString& prog_id) {
   return prog_id == QLatin1String(kSpreadsheetProgId) &&
@@ -797,7 +798,7 @@ std::unique_ptr<SpreadsheetApplication> XlsxAutomation::CreateObject(const QStri
   if (prog_id != QLatin1String(kSpreadsheetProgId)) {
     throw Error(QStringLiteral("Invalid class string"));
   }
-  return std::make_unique<XlsxApplication>(opener_, folder_, written_);
+  return std::make_unique<XlsxApplication>(opener_, folder_, *clock_, written_);
 }
 
 }  // namespace ravell

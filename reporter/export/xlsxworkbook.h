@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "desktopopener.h"
 #include "spreadsheet.h"
 
@@ -46,7 +47,9 @@ QByteArray BlankWorkbook();
 // guess) under the temporary folder, used for the whole run.
 class XlsxAutomation : public SpreadsheetAutomation {
  public:
-  explicit XlsxAutomation(DesktopOpener& opener, QString folder = QString());
+  // The clock names the files; the system clock unless given.
+  explicit XlsxAutomation(DesktopOpener& opener, QString folder = QString(),
+                          const Clock* clock = nullptr);
 
   // The folder the workbooks go to; empty before the first one without a given folder.
   const QString& Folder() const { return folder_; }
@@ -60,6 +63,8 @@ class XlsxAutomation : public SpreadsheetAutomation {
  private:
   DesktopOpener& opener_;
   QString folder_;
+  SystemClock system_clock_;
+  const Clock* clock_;
   QStringList written_;
 };
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "grouping.h"
+#include "analysis/grouping.h"
 
 namespace ravell {
 

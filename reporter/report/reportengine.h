@@ -8,7 +8,7 @@
 
 #include "clock.h"
 #include "quickreport.h"
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell {
 

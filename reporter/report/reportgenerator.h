@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "analysis.h"
+#include "analysis/analysis.h"
 #include "clock.h"
 #include "quickreport.h"
 #include "reportengine.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "grouping.h"
+#include "analysis/grouping.h"
 #include "messages.h"
 #include "quickreport.h"
 

@@ -16,7 +16,7 @@
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
 #include "atomicfile.h"
-#include "consolidation.h"
+#include "data/consolidation.h"
 #include "daylogrecord.h"
 #include "error.h"
 #include "timetext.h"

@@ -1,4 +1,4 @@
-#include "consolidation.h"
+#include "data/consolidation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "qtmessageboxes.h"
-#include "startup.h"
+#include "data/startup.h"
 #include "textcodec.h"
 
 namespace ravell {

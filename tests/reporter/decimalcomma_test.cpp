@@ -8,11 +8,11 @@
 #include "../support/decimalcomma.h"
 #include "../support/recordingmessages.h"
 #include "atomicfile.h"
-#include "logtables.h"
-#include "savedaytoxml.h"
-#include "startup.h"
+#include "data/logtables.h"
+#include "data/savedaytoxml.h"
+#include "data/startup.h"
 #include "timetext.h"
-#include "totals.h"
+#include "analysis/totals.h"
 
 namespace ravell {
 namespace {

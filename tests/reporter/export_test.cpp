@@ -18,13 +18,13 @@
 #include "../support/recordingmessages.h"
 #include "../support/recordingspreadsheet.h"
 #include "atomicfile.h"
-#include "clipboardcopy.h"
+#include "export/clipboardcopy.h"
 #include "error.h"
-#include "exportrun.h"
-#include "logtables.h"
+#include "export/exportrun.h"
+#include "data/logtables.h"
 #include "textcodec.h"
-#include "textexport.h"
-#include "xlsxworkbook.h"
+#include "export/textexport.h"
+#include "export/xlsxworkbook.h"
 
 using namespace ravell;
 using ravell::testing::FakeDesktop;

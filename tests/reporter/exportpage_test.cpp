@@ -22,12 +22,12 @@
 #include "../support/recordingspreadsheet.h"
 #include "atomicfile.h"
 #include "clock.h"
-#include "exportpage.h"
-#include "gridcopy.h"
-#include "logpage.h"
-#include "mainwindow.h"
-#include "reporterviews.h"
-#include "totalspage.h"
+#include "shell/exportpage.h"
+#include "shell/gridcopy.h"
+#include "shell/logpage.h"
+#include "shell/mainwindow.h"
+#include "shell/reporterviews.h"
+#include "shell/totalspage.h"
 
 using namespace ravell;
 
@@ -89,7 +89,7 @@ class ExportPageTest : public QObject {
     }
 
     ManualClock clock;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     ReporterViews* views = nullptr;
     ExportPage* page = nullptr;
     QTemporaryDir folder;

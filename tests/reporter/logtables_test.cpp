@@ -1,11 +1,11 @@
-#include "logtables.h"
+#include "data/logtables.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QTime>
 
-#include "recordtablemodel.h"
+#include "data/recordtablemodel.h"
 
 namespace ravell {
 namespace {

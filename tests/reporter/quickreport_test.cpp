@@ -1,4 +1,4 @@
-#include "quickreport.h"
+#include "report/quickreport.h"
 
 #include <gtest/gtest.h>
 

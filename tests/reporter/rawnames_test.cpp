@@ -8,12 +8,12 @@
 #include "../support/rawnames.h"
 #include "../support/recordingmessages.h"
 #include "atomicfile.h"
-#include "logtables.h"
-#include "savedaytoxml.h"
-#include "startup.h"
+#include "data/logtables.h"
+#include "data/savedaytoxml.h"
+#include "data/startup.h"
 #include "textcodec.h"
 #include "timetext.h"
-#include "totals.h"
+#include "analysis/totals.h"
 
 namespace ravell {
 namespace {

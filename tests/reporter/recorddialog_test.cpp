@@ -15,13 +15,14 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "clock.h"
-#include "logpage.h"
-#include "mainwindow.h"
-#include "recorddialog.h"
-#include "reporterviews.h"
+#include "shell/logpage.h"
+#include "shell/mainwindow.h"
+#include "shell/recorddialog.h"
+#include "shell/reporterviews.h"
 
 using namespace ravell;
 using ravell::testing::KeyOnFocus;
@@ -54,18 +55,7 @@ RecordDialogValues Values(const Clock* clock) {
 }
 
 void AppendRecord(RecordTable& table, const QDate& date, const char* start, const char* id) {
-  table.Append();
-  table.SetValue("Year", date.year());
-  table.SetValue("Month", date.month());
-  table.SetValue("Day", date.day());
-  table.SetValue("TimeStart", start);
-  table.SetValue("TimeEnd", start);
-  table.SetValue("TimeDelta", "1:00:00");
-  table.SetValue("Project", "Acme");
-  table.SetValue("Name", "Mail");
-  table.SetValue("TaskId", id);
-  table.SetValue("Rate", 1250);
-  table.Post();
+  ravell::testing::AppendLogRecord(table, date, start, start, "1:00:00", "Acme", "Mail", 1250, id);
 }
 
 }  // namespace
@@ -212,7 +202,7 @@ class RecordDialogTest : public QObject {
     ManualClock clock;
     clock.Set(kToday, QTime(12, 0));
     RecordingMessages messages;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
     ReporterViews* views = window.Views();

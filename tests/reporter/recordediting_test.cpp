@@ -1,6 +1,6 @@
 // Editing past records in the reporter and writing their day log files back,
 // on the reporter's objects in a temporary program folder.
-#include "recordediting.h"
+#include "analysis/recordediting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,17 @@
 #include <QTemporaryDir>
 
 #include "../support/recordingmessages.h"
-#include "analysis.h"
+#include "analysis/analysis.h"
 #include "atomicfile.h"
 #include "daylog.h"
 #include "daylogfile.h"
 #include "daylogrecord.h"
 #include "projectlist.h"
-#include "savedaytoxml.h"
-#include "startup.h"
+#include "data/savedaytoxml.h"
+#include "data/startup.h"
 #include "textcodec.h"
 #include "timetext.h"
-#include "totals.h"
+#include "analysis/totals.h"
 
 namespace ravell {
 namespace {

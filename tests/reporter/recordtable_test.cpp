@@ -1,4 +1,4 @@
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <random>
 
 #include "error.h"
-#include "logtables.h"
+#include "data/logtables.h"
 #include "../support/logrecord.h"
-#include "recordtablemodel.h"
+#include "data/recordtablemodel.h"
 
 namespace ravell {
 namespace {

@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "analysis.h"
+#include "analysis/analysis.h"
 #include "error.h"
-#include "reportengine.h"
-#include "reportgenerator.h"
-#include "reportrender.h"
+#include "report/reportengine.h"
+#include "report/reportgenerator.h"
+#include "report/reportrender.h"
 #include "textcodec.h"
 
 #include "../support/logrecord.h"

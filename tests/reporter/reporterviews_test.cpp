@@ -12,13 +12,14 @@
 #include <QTest>
 #include <QTextCharFormat>
 
-#include "charts.h"
+#include "../support/logrecord.h"
+#include "shell/charts.h"
 #include "clock.h"
-#include "logpage.h"
-#include "mainwindow.h"
-#include "recordgrid.h"
-#include "reporterviews.h"
-#include "totalspage.h"
+#include "shell/logpage.h"
+#include "shell/mainwindow.h"
+#include "shell/recordgrid.h"
+#include "shell/reporterviews.h"
+#include "shell/totalspage.h"
 
 using namespace ravell;
 
@@ -28,17 +29,7 @@ const QDate kToday(2004, 1, 7);
 
 void AppendRecord(RecordTable& table, const QDate& date, const char* start, const char* end,
                   const char* delta, const char* project, const char* name) {
-  table.Append();
-  table.SetValue("Year", date.year());
-  table.SetValue("Month", date.month());
-  table.SetValue("Day", date.day());
-  table.SetValue("TimeStart", start);
-  table.SetValue("TimeEnd", end);
-  table.SetValue("TimeDelta", delta);
-  table.SetValue("Project", project);
-  table.SetValue("Name", name);
-  table.SetValue("Rate", 2000);
-  table.Post();
+  ravell::testing::AppendLogRecord(table, date, start, end, delta, project, name, 2000);
 }
 
 void Fill(RecordTable& table) {
@@ -90,7 +81,7 @@ class ReporterViewsTest : public QObject {
     }
     ManualClock clock;
     ReporterTables tables;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     ReporterViews* views = nullptr;
   };
 

@@ -22,12 +22,12 @@
 #include <functional>
 
 #include "../support/recordingmessages.h"
-#include "analysisviews.h"
+#include "shell/analysisviews.h"
 #include "atomicfile.h"
-#include "collapsiblepanels.h"
+#include "shell/collapsiblepanels.h"
 #include "daylogrecord.h"
-#include "mainwindow.h"
-#include "progresswindow.h"
+#include "shell/mainwindow.h"
+#include "shell/progresswindow.h"
 #include "timetext.h"
 
 using ravell::CollapsiblePanels;
@@ -124,7 +124,7 @@ class ReporterWindowTest : public QObject {
   }
 
   void MainWindowFrame() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     QCOMPARE(window.windowTitle(), QStringLiteral("Ravell Reporter"));
     QCOMPARE(window.size(), QSize(715, 607));
     QCOMPARE(window.minimumSize(), QSize(650, 550));
@@ -144,7 +144,7 @@ class ReporterWindowTest : public QObject {
   // Headers up to the open one on top, its content filling the space, the
   // rest at the bottom of the column.
   void PanelsStackAroundTheOpenContent() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     CollapsiblePanels* panels = window.Panels();
@@ -181,7 +181,7 @@ class ReporterWindowTest : public QObject {
                                  {QDate(2004, 5, 12), "P", "B"},
                                  {QDate(2004, 6, 1), "Q", "A"}});
     ravell::testing::RecordingMessages messages;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
     ProgressWindow progress;
@@ -233,7 +233,7 @@ class ReporterWindowTest : public QObject {
   void NoDayLogEndsTheStartUp() {
     QTemporaryDir folder;
     ravell::testing::RecordingMessages messages;
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
     ProgressWindow progress;
@@ -245,7 +245,7 @@ class ReporterWindowTest : public QObject {
   // Each box enables its controls exactly while it is checked; the names
   // boxes empty their text when on and show "All ..." when off.
   void FilterCheckBoxRules() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     const struct {
       const char* checker;
       QStringList controls;
@@ -276,7 +276,7 @@ class ReporterWindowTest : public QObject {
   }
 
   void GroupingOrderEditor() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.Panels()->OpenPanel(ReporterWindow::kGroupingPanel);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -313,7 +313,7 @@ class ReporterWindowTest : public QObject {
   }
 
   void EmptyTreeSaysNoRecordsFound() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.Panels()->OpenPanel(ReporterWindow::kTreePanel);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

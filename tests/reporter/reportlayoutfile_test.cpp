@@ -1,4 +1,4 @@
-#include "reportlayoutfile.h"
+#include "report/reportlayoutfile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "../support/recordingmessages.h"
 #include "atomicfile.h"
 #include "error.h"
-#include "reportsettings.h"
+#include "report/reportsettings.h"
 
 namespace ravell {
 namespace {

@@ -16,10 +16,10 @@
 #include "../support/recordingmessages.h"
 #include "atomicfile.h"
 #include "daylogrecord.h"
-#include "mainwindow.h"
-#include "progresswindow.h"
-#include "reportlayoutfile.h"
-#include "reportpage.h"
+#include "shell/mainwindow.h"
+#include "shell/progresswindow.h"
+#include "report/reportlayoutfile.h"
+#include "shell/reportpage.h"
 #include "timetext.h"
 
 using ravell::QuickReport;
@@ -275,7 +275,7 @@ class ReportPageTest : public QObject {
     ravell::SaveReportLayout(saved, folder.filePath("report.rvr"));
 
     ravell::testing::RecordingMessages messages;
-    ravell::ReporterWindow window;
+    ravell::ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
     ravell::ProgressWindow progress;

@@ -12,9 +12,9 @@
 #include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
-#include "mainwindow.h"
-#include "reportgenerator.h"
-#include "reportpreview.h"
+#include "shell/mainwindow.h"
+#include "report/reportgenerator.h"
+#include "shell/reportpreview.h"
 
 using ravell::ReportDocument;
 using ravell::ReporterWindow;
@@ -46,7 +46,7 @@ class ReportPreviewTest : public QObject {
   void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
   void GenerateBindsTheReportAndRestoresTheOrder() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     ravell::RecordTable& display = window.Tables().display_log;
     const ReportDocument document = GenerateInWindow(window, 2);
     QCOMPARE(document.pages.size(), size_t{1});
@@ -59,11 +59,12 @@ class ReportPreviewTest : public QObject {
   }
 
   void PreviewPagesThroughAndSaves() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     const ReportDocument document = GenerateInWindow(window, 31);
     QVERIFY(document.pages.size() >= 3);
     ravell::testing::RecordingMessages messages;
-    ReportPreview preview(document, "Ravell Report", messages);
+    ReportPreview preview(document, "Ravell Report", messages,
+                          QCoreApplication::applicationDirPath());
     QCOMPARE(preview.objectName(), QString("ReportPreview"));
     QCOMPARE(preview.PageCount(), static_cast<int>(document.pages.size()));
     for (const char* name :
@@ -94,7 +95,7 @@ class ReportPreviewTest : public QObject {
   }
 
   void ModalPreviewClosesFromItsButton() {
-    ReporterWindow window;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     ravell::testing::RecordingMessages messages;
     window.SetMessages(&messages);
     GenerateInWindow(window, 1);

@@ -1,4 +1,4 @@
-#include "reportsettings.h"
+#include "report/reportsettings.h"
 
 #include <gtest/gtest.h>
 

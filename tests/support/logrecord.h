@@ -4,14 +4,15 @@
 #include <QString>
 #include <QVariant>
 
-#include "recordtable.h"
+#include "data/recordtable.h"
 
 namespace ravell::testing {
 
-// Appends one record of the log tables' shape.
+// Appends one record of the log tables' shape; the TaskId only when given.
 inline void AppendLogRecord(RecordTable& table, const QDate& date, const QString& start,
                             const QString& end, const QString& delta, const QString& project,
-                            const QString& name, const QVariant& rate) {
+                            const QString& name, const QVariant& rate,
+                            const QString& task_id = QString()) {
   table.Append();
   table.SetValue("Year", date.year());
   table.SetValue("Month", date.month());
@@ -21,6 +22,7 @@ inline void AppendLogRecord(RecordTable& table, const QDate& date, const QString
   table.SetValue("TimeDelta", delta);
   table.SetValue("Project", project);
   table.SetValue("Name", name);
+  if (!task_id.isEmpty()) table.SetValue("TaskId", task_id);
   table.SetValue("Rate", rate);
   table.Post();
 }

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "desktopopener.h"
-#include "spreadsheet.h"
+#include "export/desktopopener.h"
+#include "export/spreadsheet.h"
 
 namespace ravell::testing {
 

@@ -4,7 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "exportrun.h"
+#include "clock.h"
+#include "export/exportrun.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -30,8 +31,10 @@ class ExportPage : public QWidget {
   // Runs a file dialog; returns the chosen file or an empty text.
   using FileChooser = std::function<QString(QFileDialog& dialog)>;
 
+  // The clock names the workbook files; the program folder holds the
+  // default file paths until SetProgramFolder.
   ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxes& messages,
-             QWidget* parent = nullptr);
+             const QString& program_folder, const Clock& clock, QWidget* parent = nullptr);
   ~ExportPage() override;
 
   // Sets the default file paths in the program folder.
@@ -58,6 +61,8 @@ class ExportPage : public QWidget {
  private:
   QWidget* BuildScopeTab();
   QWidget* BuildDestinationTab();
+  // Enables the controls by the options chosen (EnablingOf).
+  void ShowEnabling();
 
   ReporterTables& tables_;
   std::unique_ptr<ExportViews> export_views_;

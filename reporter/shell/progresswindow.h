@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "startupprogress.h"
+#include "data/startupprogress.h"
 
 class QLabel;
 class QProgressBar;
@@ -27,7 +27,6 @@ class ProgressWindow : public QWidget, public StartupProgress {
 
   QString StepText() const;
   int Position() const;
-  int Maximum() const;
 
   // The one-shot 100 ms timer, switched on when the window becomes active so
   // that the window is painted before the work begins.

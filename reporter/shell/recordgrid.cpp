@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "totals.h"
+#include "analysis/totals.h"
 
 namespace ravell {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <tuple>
 
-#include "reportsettings.h"
+#include "report/reportsettings.h"
 
 class QCheckBox;
 class QGridLayout;

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "datatree.h"
+#include "analysis/datatree.h"
 
 namespace ravell {
 

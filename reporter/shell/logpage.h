@@ -24,7 +24,6 @@ class LogPage : public QWidget {
   GanttChart* DBChart2() const { return chart_; }
   QScrollBar* ScrollBar1() const { return scroll_bar_; }
   QWidget* Panel4() const { return panel_; }
-  QSplitter* Splitter() const { return splitter_; }
   // The log grid's context menu and its record commands.
   QMenu* DBGridPopup() const { return popup_; }
   QAction* Edit1() const { return edit_; }

@@ -72,7 +72,6 @@ void ProgressWindow::SetPosition(int position) {
 
 QString ProgressWindow::StepText() const { return label1_->text(); }
 int ProgressWindow::Position() const { return progress_bar1_->value(); }
-int ProgressWindow::Maximum() const { return progress_bar1_->maximum(); }
 
 void ProgressWindow::Repaint() {
   if (isVisible()) repaint();

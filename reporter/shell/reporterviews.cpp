@@ -13,7 +13,7 @@
 #include "charts.h"
 #include "logpage.h"
 #include "money.h"
-#include "recordediting.h"
+#include "analysis/recordediting.h"
 #include "recordgrid.h"
 #include "totalspage.h"
 

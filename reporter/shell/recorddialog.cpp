@@ -135,7 +135,9 @@ bool RecordDialogForm::Execute(RecordDialogValues& values) {
 
 void RecordDialogForm::ButOKClick() {
   RecordDialogValues values = Values();
-  const QDate today = values.clock ? values.clock->TodayDate() : QDate::currentDate();
+  // A form used without the editing's clock reads the system's.
+  const SystemClock system_clock;
+  const QDate today = (values.clock ? *values.clock : system_clock).TodayDate();
   const RecordCheck check = CheckRecordInput(values, today);
   rate_->setText(values.rate);
   // The trimmed names, without refilling the task list for the project.

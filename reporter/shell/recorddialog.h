@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "messages.h"
-#include "recordediting.h"
+#include "analysis/recordediting.h"
 
 class QComboBox;
 class QDateEdit;

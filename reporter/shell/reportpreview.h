@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "messages.h"
-#include "reportengine.h"
+#include "report/reportengine.h"
 
 class QAction;
 class QLabel;
@@ -20,12 +20,12 @@ class ReportPreview : public QDialog {
   Q_OBJECT
 
  public:
+  // The save dialog starts in the program folder.
   ReportPreview(const ReportDocument& document, const QString& title, MessageBoxes& messages,
-                QWidget* parent = nullptr);
+                QString program_folder, QWidget* parent = nullptr);
   ~ReportPreview() override;
 
   QPrintPreviewWidget* View() const { return view_; }
-  QToolBar* ToolBar() const { return tool_bar_; }
   int PageCount() const;
   int CurrentPage() const;
 
@@ -49,6 +49,7 @@ class ReportPreview : public QDialog {
   const ReportDocument& document_;
   QString title_;
   MessageBoxes& messages_;
+  QString program_folder_;
   std::unique_ptr<QPrinter> printer_;
   QPrintPreviewWidget* view_ = nullptr;
   QToolBar* tool_bar_ = nullptr;

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   // The progress window comes first and stays the main window: closing the
   // main window closes it, which ends the program.
   ravell::ProgressWindow progress;
-  ravell::ReporterWindow window;
+  ravell::ReporterWindow window({program_folder});
   bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
   QObject::connect(progress.Timer1(), &QTimer::timeout, &window, [&] {

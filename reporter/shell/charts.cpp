@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "totals.h"
+#include "analysis/totals.h"
 
 namespace ravell {
 

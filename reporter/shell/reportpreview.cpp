@@ -1,7 +1,6 @@
 #include "reportpreview.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "error.h"
-#include "reportrender.h"
+#include "report/reportrender.h"
 
 namespace ravell {
 namespace {
@@ -26,11 +25,12 @@ constexpr char kHtmlFilter[] = "HTML files (*.html *.htm)";
 }  // namespace
 
 ReportPreview::ReportPreview(const ReportDocument& document, const QString& title,
-                             MessageBoxes& messages, QWidget* parent)
+                             MessageBoxes& messages, QString program_folder, QWidget* parent)
     : QDialog(parent),
       document_(document),
       title_(title),
       messages_(messages),
+      program_folder_(std::move(program_folder)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   setObjectName(QStringLiteral("ReportPreview"));
   setWindowTitle(QStringLiteral("Report preview"));
@@ -150,9 +150,8 @@ void ReportPreview::PrintClick() {
 
 void ReportPreview::SaveClick() {
   QString filter = QString::fromLatin1(kPdfFilter);
-  const QString folder = QCoreApplication::applicationDirPath();
   QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save report"), folder + QStringLiteral("/report.pdf"),
+      this, QStringLiteral("Save report"), program_folder_ + QStringLiteral("/report.pdf"),
       QStringList{QString::fromLatin1(kPdfFilter), QString::fromLatin1(kTextFilter),
                   QString::fromLatin1(kHtmlFilter)}
           .join(QStringLiteral(";;")),

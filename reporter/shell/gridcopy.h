@@ -3,8 +3,8 @@
 #include <QList>
 #include <QObject>
 
-#include "clipboardcopy.h"
-#include "valuetext.h"
+#include "export/clipboardcopy.h"
+#include "export/valuetext.h"
 
 class QAction;
 class QMenu;

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "recordtablemodel.h"
+#include "data/recordtablemodel.h"
 
 class QTableView;
 

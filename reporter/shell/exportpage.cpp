@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -26,7 +25,7 @@
 #include "recordgrid.h"
 #include "reporterviews.h"
 #include "totalspage.h"
-#include "xlsxworkbook.h"
+#include "export/xlsxworkbook.h"
 
 namespace ravell {
 
@@ -85,7 +84,7 @@ T* Named(T* widget, const char* name) {
 }  // namespace
 
 ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxes& messages,
-                       QWidget* parent)
+                       const QString& program_folder, const Clock& clock, QWidget* parent)
     : QWidget(parent),
       tables_(tables),
       export_views_(std::make_unique<ViewsAdapter>(tables, views)),
@@ -93,7 +92,7 @@ ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxe
       messages_(&messages),
       chooser_(&RunDialog) {
   setObjectName(QStringLiteral("ExportView"));
-  own_automation_ = std::make_unique<XlsxAutomation>(*own_opener_);
+  own_automation_ = std::make_unique<XlsxAutomation>(*own_opener_, QString(), &clock);
   automation_ = own_automation_.get();
   opener_ = own_opener_.get();
 
@@ -108,7 +107,7 @@ ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxe
   layout->addWidget(run_export_, 0, Qt::AlignHCenter);
   layout->addStretch(1);
 
-  SetProgramFolder(QCoreApplication::applicationDirPath());
+  SetProgramFolder(program_folder);
   ExportSelectedRecordsClick();
   ExportTextRadioClick();
   RadioExcelNewClick();
@@ -280,46 +279,47 @@ void ExportPage::RunExportClick() {
   run.RunExport(Options());
 }
 
+void ExportPage::ShowEnabling() {
+  const ExportEnabling enabling = EnablingOf(Options());
+  data_source_->setEnabled(enabling.data_source);
+  for (QWidget* w : std::initializer_list<QWidget*>{delimiter_box_, text_path_label_, text_path_,
+                                                    button6_, text_open_}) {
+    w->setEnabled(enabling.text_file);
+  }
+  excel_sheet_->setEnabled(enabling.sheet);
+  for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
+    w->setEnabled(enabling.template_file);
+  }
+}
+
 void ExportPage::ExportAllRecordsClick() {
   all_records_->setChecked(true);
-  data_source_->setEnabled(false);
+  ShowEnabling();
 }
 
 void ExportPage::ExportSelectedRecordsClick() {
   selected_records_->setChecked(true);
-  data_source_->setEnabled(true);
+  ShowEnabling();
 }
 
 void ExportPage::ExportMSExcelRadioClick() {
   excel_radio_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{delimiter_box_, text_path_label_, text_path_,
-                                                    button6_, text_open_}) {
-    w->setEnabled(false);
-  }
-  excel_sheet_->setEnabled(true);
+  ShowEnabling();
 }
 
 void ExportPage::ExportTextRadioClick() {
   text_radio_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{delimiter_box_, text_path_label_, text_path_,
-                                                    button6_, text_open_}) {
-    w->setEnabled(true);
-  }
-  excel_sheet_->setEnabled(false);
+  ShowEnabling();
 }
 
 void ExportPage::RadioExcelNewClick() {
   excel_new_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
-    w->setEnabled(false);
-  }
+  ShowEnabling();
 }
 
 void ExportPage::RadioExcelTemplateClick() {
   excel_template_->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
-    w->setEnabled(true);
-  }
+  ShowEnabling();
 }
 
 void ExportPage::Button6Click() {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "clock.h"
-#include "logtables.h"
-#include "totals.h"
+#include "data/logtables.h"
+#include "analysis/totals.h"
 
 class QAction;
 class QCalendarWidget;
@@ -70,7 +70,6 @@ class ReporterViews : public QObject {
   LogPage* Log() const { return log_page_; }
   QAction* ShowTotalsChart() const { return show_totals_chart_; }
   QAction* ShowLogChart() const { return show_log_chart_; }
-  RecordGridModel* TotalsModel() const { return totals_model_.get(); }
   RecordGridModel* LogModel() const;
 
   // Handlers of the controls.

@@ -4,12 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "analysis.h"
-#include "clock.h"
-#include "logtables.h"
-#include "messages.h"
-#include "quickreport.h"
-#include "reportengine.h"
+#include "app/reporterapp.h"
+#include "report/reportengine.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -31,14 +27,14 @@ class ProgressWindow;
 class ReportPage;
 class QtMessageBoxes;
 class RecordDialogForm;
-class RecordEditing;
 class SortTreeWidget;
 class ReporterViews;
 
 // The reporter's main window (Form1): the top bar with the title and the
 // totals, the left column with the calendar and the three collapsible panels
 // (filter, grouping order, data tree), and the pages. The analysis behind the
-// panels lives in ReporterAnalysis; the window binds its controls to it.
+// panels, the tables and the report live in ReporterApp; the window binds
+// its controls to it.
 class ReporterWindow : public QMainWindow, private AnalysisView {
   Q_OBJECT
 
@@ -46,10 +42,11 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   // Indexes of the collapsible panels, in their order.
   enum Panel { kFilterPanel = 0, kGroupingPanel = 1, kTreePanel = 2 };
 
-  explicit ReporterWindow(QWidget* parent = nullptr);
+  // Without messages in env, the window's own message boxes.
+  explicit ReporterWindow(ReporterEnvironment env, QWidget* parent = nullptr);
   ~ReporterWindow() override;
 
-  // Where the day logs and ravtotal.xml are; the program's folder unless set.
+  // Where the day logs and ravtotal.xml are.
   void SetProgramFolder(const QString& folder);
   // Message boxes for the start-up; the window's own dialogs unless set.
   void SetMessages(MessageBoxes* messages);
@@ -75,17 +72,14 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   QWidget* Page(const QString& object_name) const;
   void SetStatusTexts(const QString& panel0, const QString& panel1);
   QString StatusText(int panel) const;
-  QMenu* ViewMenu() const { return view_menu_; }
-  ReporterTables& Tables() { return tables_; }
-  ReporterAnalysis& Analysis() { return analysis_; }
-  ReporterViews* Views() const { return views_; }
+  ReporterTables& Tables() { return app_.tables(); }
+  ReporterAnalysis& Analysis() { return app_.analysis(); }
+  ReporterViews* Views() const { return views_.get(); }
   // The report QuickRep1: bound to the grouping at every Apply.
-  QuickReport& Report() { return report_; }
+  QuickReport& Report() { return app_.report(); }
   RecordDialogForm* Form3() const { return form3_; }
   ExportPage* Export() const { return export_page_; }
   GridCopy* Copy() const { return grid_copy_; }
-  // The settings of the "Create Report" page.
-  ReportPage* ReportSettingsPage() const { return report_page_; }
 
   // "Generate": applies the report settings, lays the report out over the
   // selected node and shows it in the modal preview.
@@ -124,16 +118,13 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   void ShowGroupTotals(const TotalsResult& totals) override;
   void BindReportGroups(const GroupingKey& key) override;
 
-  QString program_folder_;
-  ReporterTables tables_;
-  ReporterAnalysis analysis_;
-  QuickReport report_;
-  SystemClock clock_;
+  std::unique_ptr<QtMessageBoxes> own_messages_;
+  // Before the views and the report page, which refer to its tables and
+  // report, so it is destroyed after them.
+  ReporterApp app_;
   // Step 1 of "Generate"; false stops it.
   std::function<bool()> apply_report_page_;
   std::function<void(const ReportDocument&)> show_report_;
-  std::unique_ptr<QtMessageBoxes> own_messages_;
-  MessageBoxes* messages_;
   bool showing_selection_ = false;
 
   QLabel* label1_ = nullptr;
@@ -158,12 +149,12 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   QRadioButton* radio_expanded_ = nullptr;
   QRadioButton* radio_short_ = nullptr;
   DataTreeView* custom_log_tree_ = nullptr;
-  ReporterViews* views_ = nullptr;
   RecordDialogForm* form3_ = nullptr;
-  std::unique_ptr<RecordEditing> editing_;
   ExportPage* export_page_ = nullptr;
   GridCopy* grid_copy_ = nullptr;
-  ReportPage* report_page_ = nullptr;
+  // Children of the window too; held here so they go before app_.
+  std::unique_ptr<ReporterViews> views_;
+  std::unique_ptr<ReportPage> report_page_;
 };
 
 }  // namespace ravell

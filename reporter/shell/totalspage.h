@@ -22,7 +22,6 @@ class TotalsPage : public QWidget {
   QTabBar* TabControl1() const { return tabs_; }
   BarChart* DBChart1() const { return chart_; }
   QWidget* ChartArea() const { return chart_area_; }
-  QSplitter* Splitter() const { return splitter_; }
 
  private:
   QSplitter* splitter_;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -33,11 +32,8 @@
 #include "progresswindow.h"
 #include "qtmessageboxes.h"
 #include "recorddialog.h"
-#include "recordediting.h"
-#include "reportgenerator.h"
 #include "reportpage.h"
 #include "reportpreview.h"
-#include "startup.h"
 #include "reporterviews.h"
 
 namespace ravell {
@@ -62,12 +58,19 @@ QString OneLine(QString text) {
 
 }  // namespace
 
-ReporterWindow::ReporterWindow(QWidget* parent)
+namespace {
+
+ReporterEnvironment WithMessages(ReporterEnvironment env, MessageBoxes* own) {
+  if (!env.messages) env.messages = own;
+  return env;
+}
+
+}  // namespace
+
+ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
     : QMainWindow(parent),
-      program_folder_(QCoreApplication::applicationDirPath()),
-      analysis_(tables_, this),
       own_messages_(std::make_unique<QtMessageBoxes>(this, QString::fromLatin1(kMessageCaption))),
-      messages_(own_messages_.get()) {
+      app_(WithMessages(std::move(env), own_messages_.get()), this) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Ravell Reporter"));
   resize(715, 607);
@@ -115,39 +118,38 @@ ReporterWindow::ReporterWindow(QWidget* parent)
 
   // The totals and log pages, the top bar's totals and the calendar's days;
   // they show data once bound to the loaded tables.
-  views_ = new ReporterViews({Page(QStringLiteral("TotalsPage")), Page(QStringLiteral("LogPage")),
-                              label1_, label2_, rate_label_, log_calendar_, view_menu_},
-                             this);
+  views_ = std::make_unique<ReporterViews>(
+      ReporterViewsWidgets{Page(QStringLiteral("TotalsPage")), Page(QStringLiteral("LogPage")),
+                           label1_, label2_, rate_label_, log_calendar_, view_menu_},
+      this);
+  views_->SetClock(&app_.clock());
   // The day view tells the analysis which day the status bar refers to.
-  connect(views_, &ReporterViews::DayShown, this, [this](const QDate& day) {
-    analysis_.SetDayView(day);
-    analysis_.ShowStatusInfo();
+  connect(views_.get(), &ReporterViews::DayShown, this, [this](const QDate& day) {
+    Analysis().SetDayView(day);
+    Analysis().ShowStatusInfo();
   });
 
   // Editing past records from the log grid, through the one record dialog.
-  form3_ = new RecordDialogForm(*messages_, this);
-  editing_ =
-      std::make_unique<RecordEditing>(tables_, analysis_, *form3_, *messages_, program_folder_);
-  views_->BindEditing(editing_.get());
+  form3_ = new RecordDialogForm(app_.messages(), this);
+  views_->BindEditing(&app_.BindRecordDialog(*form3_));
 
   QWidget* export_tab = Page(QStringLiteral("ExportPage"));
-  export_page_ = new ExportPage(tables_, *views_, *messages_, export_tab);
+  export_page_ = new ExportPage(Tables(), *views_, app_.messages(), app_.program_folder(),
+                                app_.clock(), export_tab);
   export_tab->layout()->addWidget(export_page_);
   grid_copy_ = new GridCopy(*views_, this);
 
   QWidget* report_tab = Page(QStringLiteral("ReportPage"));
-  report_page_ = new ReportPage(report_, *messages_, report_tab);
-  report_tab->layout()->addWidget(report_page_);
-  report_page_->SetDataScope([this] { return analysis_.GetDataScopeStr(); });
-  report_page_->SetLayoutPath([this] { return program_folder_ + QStringLiteral("/report.rvr"); });
-  connect(report_page_, &ReportPage::GenerateClicked, this, &ReporterWindow::GenerateReportClick);
+  report_page_ = std::make_unique<ReportPage>(Report(), app_.messages(), report_tab);
+  report_tab->layout()->addWidget(report_page_.get());
+  report_page_->SetDataScope([this] { return Analysis().GetDataScopeStr(); });
+  report_page_->SetLayoutPath([this] { return app_.ReportLayoutPath(); });
+  connect(report_page_.get(), &ReportPage::GenerateClicked, this,
+          &ReporterWindow::GenerateReportClick);
   apply_report_page_ = [this] { return report_page_->ApplyReportPage(); };
 }
 
-void ReporterWindow::SetProgramFolder(const QString& folder) {
-  program_folder_ = folder;
-  editing_->SetProgramFolder(folder);
-}
+void ReporterWindow::SetProgramFolder(const QString& folder) { app_.SetProgramFolder(folder); }
 
 
 void ReporterWindow::ShowCalendarDay() { views_->LogCalendarClick(); }
@@ -155,7 +157,7 @@ void ReporterWindow::ShowCalendarDay() { views_->LogCalendarClick(); }
 void ReporterWindow::ShowGroupTotals(const TotalsResult& totals) { views_->ShowGroupResult(totals); }
 
 void ReporterWindow::BindReportGroups(const GroupingKey& key) {
-  report_.BindReportGroups(key);
+  Report().BindReportGroups(key);
   report_page_->SetReportPage(key);
 }
 
@@ -205,9 +207,10 @@ QWidget* ReporterWindow::BuildLeftColumn() {
   log_calendar_->setObjectName(QStringLiteral("LogCalendar"));
   log_calendar_->setAccessibleName(QStringLiteral("Calendar of recorded days"));
   log_calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  log_calendar_->setSelectedDate(QDate::currentDate());
+  const QDate today = app_.clock().TodayDate();
+  log_calendar_->setSelectedDate(today);
   // No "today" mark: the calendar draws today like any other day.
-  log_calendar_->setDateTextFormat(QDate::currentDate(), QTextCharFormat());
+  log_calendar_->setDateTextFormat(today, QTextCharFormat());
   layout->addWidget(log_calendar_);
 
   panels_ = new CollapsiblePanels(column);
@@ -236,7 +239,7 @@ QWidget* ReporterWindow::BuildFilterArea() {
   const QString date_format = QLocale().dateFormat(QLocale::ShortFormat);
   const auto date_picker = [&](const char* name, const char* caption, int row) {
     auto* label = new QLabel(QString::fromLatin1(caption), area);
-    auto* picker = new QDateEdit(QDate::currentDate(), area);
+    auto* picker = new QDateEdit(app_.clock().TodayDate(), area);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(date_format);
@@ -306,7 +309,7 @@ QWidget* ReporterWindow::BuildGroupingArea() {
   sort_tree_->setObjectName(QStringLiteral("SortTree"));
   sort_tree_->setAccessibleName(QStringLiteral("Grouping order"));
   connect(sort_tree_, &SortTreeWidget::NodeDropped, this, [this](int node, int target) {
-    ShowSortTree(analysis_.Grouping().SortTreeDragDrop(node, target));
+    ShowSortTree(Analysis().Grouping().SortTreeDragDrop(node, target));
   });
   layout->addWidget(sort_tree_, 1);
 
@@ -337,11 +340,11 @@ QWidget* ReporterWindow::BuildGroupingArea() {
   format_layout->addWidget(radio_expanded_);
   format_layout->addWidget(radio_short_);
   connect(radio_short_, &QRadioButton::clicked, this, [this] {
-    analysis_.Grouping().RadioDateShortClick();
+    Analysis().Grouping().RadioDateShortClick();
     ShowSortTree(sort_tree_->SelectedNode());
   });
   connect(radio_expanded_, &QRadioButton::clicked, this, [this] {
-    analysis_.Grouping().RadioDateExpandedClick();
+    Analysis().Grouping().RadioDateExpandedClick();
     ShowSortTree(sort_tree_->SelectedNode());
   });
   layout->addWidget(format);
@@ -362,12 +365,12 @@ QWidget* ReporterWindow::BuildTreeArea() {
   custom_log_tree_ = new DataTreeView(area);
   custom_log_tree_->setObjectName(QStringLiteral("CustomLogTree"));
   custom_log_tree_->setAccessibleName(QStringLiteral("Data tree"));
-  custom_log_tree_->setModel(&analysis_.Tree());
+  custom_log_tree_->setModel(&Analysis().Tree());
   connect(custom_log_tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { TreeCurrentChanged(current); });
   connect(custom_log_tree_, &DataTreeView::Entered, this, [this] {
-    if (analysis_.Tree().Empty()) return;
-    analysis_.CustomLogTreeEnter();
+    if (Analysis().Tree().Empty()) return;
+    Analysis().CustomLogTreeEnter();
     ShowSelectedNode();
   });
   custom_log_tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -384,17 +387,17 @@ QWidget* ReporterWindow::BuildTreeArea() {
 }
 
 void ReporterWindow::ShowSortTree(int selected) {
-  sort_tree_->ShowChain(analysis_.Grouping().Nodes(), selected);
+  sort_tree_->ShowChain(Analysis().Grouping().Nodes(), selected);
 }
 
 void ReporterWindow::SortUpClick() {
   const int node = sort_tree_->SelectedNode();
-  if (node >= 0) ShowSortTree(analysis_.Grouping().SortUpClick(node));
+  if (node >= 0) ShowSortTree(Analysis().Grouping().SortUpClick(node));
 }
 
 void ReporterWindow::SortDownClick() {
   const int node = sort_tree_->SelectedNode();
-  if (node >= 0) ShowSortTree(analysis_.Grouping().SortDownClick(node));
+  if (node >= 0) ShowSortTree(Analysis().Grouping().SortDownClick(node));
 }
 
 FilterSettings ReporterWindow::CurrentFilter() const {
@@ -411,7 +414,7 @@ FilterSettings ReporterWindow::CurrentFilter() const {
 
 void ReporterWindow::StartQueryButtonClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  analysis_.StartQueryButtonClick(CurrentFilter());
+  app_.Apply(CurrentFilter());
   ShowSelectedNode();
   views_->RefreshCalendarMarks();
   QApplication::restoreOverrideCursor();
@@ -419,10 +422,10 @@ void ReporterWindow::StartQueryButtonClick() {
 
 // The tree view follows the analysis' selection without selecting again.
 void ReporterWindow::ShowSelectedNode() {
-  const QModelIndex index = analysis_.Tree().IndexOf(analysis_.SelectedNode());
+  const QModelIndex index = Analysis().Tree().IndexOf(Analysis().SelectedNode());
   showing_selection_ = true;
   if (index.isValid()) {
-    custom_log_tree_->expand(analysis_.Tree().IndexOf(0));
+    custom_log_tree_->expand(Analysis().Tree().IndexOf(0));
     custom_log_tree_->setCurrentIndex(index);
   }
   showing_selection_ = false;
@@ -430,12 +433,12 @@ void ReporterWindow::ShowSelectedNode() {
 
 void ReporterWindow::TreeCurrentChanged(const QModelIndex& current) {
   if (showing_selection_ || !current.isValid()) return;
-  analysis_.CustomLogTreeChange(DataTreeModel::NodeOf(current));
+  Analysis().CustomLogTreeChange(DataTreeModel::NodeOf(current));
 }
 
 void ReporterWindow::Button2Click() {
   QStringList projects;
-  analysis_.FillProjects(projects);
+  Analysis().FillProjects(projects);
   PickerDialog dialog(projects, SplitList(filter_projects_->text(), QStringLiteral(",")), this);
   if (dialog.exec() == QDialog::Accepted) filter_projects_->setText(JoinPicked(dialog.Checked()));
 }
@@ -445,7 +448,7 @@ void ReporterWindow::Button3Click() {
                                    ? SplitList(filter_projects_->text(), QStringLiteral(","))
                                    : QStringList();
   QStringList tasks;
-  analysis_.FillTasks(tasks, projects);
+  Analysis().FillTasks(tasks, projects);
   PickerDialog dialog(tasks, SplitList(filter_tasks_->text(), QStringLiteral(",")), this);
   if (dialog.exec() == QDialog::Accepted) filter_tasks_->setText(JoinPicked(dialog.Checked()));
 }
@@ -467,11 +470,10 @@ void ReporterWindow::SetTotalTimeText(const QString& text) { label2_->setText(te
 void ReporterWindow::OpenTreePanel() { panels_->OpenPanel(kTreePanel); }
 
 void ReporterWindow::SetMessages(MessageBoxes* messages) {
-  messages_ = messages ? messages : own_messages_.get();
-  form3_->SetMessages(*messages_);
-  editing_->SetMessages(*messages_);
-  export_page_->SetMessages(*messages_);
-  report_page_->SetMessages(*messages_);
+  app_.SetMessages(messages ? *messages : *own_messages_);
+  form3_->SetMessages(app_.messages());
+  export_page_->SetMessages(app_.messages());
+  report_page_->SetMessages(app_.messages());
 }
 
 QTabWidget* ReporterWindow::BuildPages() {
@@ -488,41 +490,31 @@ QTabWidget* ReporterWindow::BuildPages() {
   return pages_;
 }
 
-ReporterWindow::~ReporterWindow() {
-  // The views listen to the tables, which are members and go before the
-  // window's children would.
-  delete views_;
-  views_ = nullptr;
-  // The report page refers to the report and the analysis, also members.
-  delete report_page_;
-  report_page_ = nullptr;
-}
+ReporterWindow::~ReporterWindow() = default;
 
 bool ReporterWindow::InitForm1(ProgressWindow& progress) {
-  ReporterStartup startup(program_folder_, tables_, *messages_, &progress);
-  if (!startup.Run()) return false;
+  if (!app_.LoadLogs(&progress)) return false;
 
-  views_->Bind(tables_);
-  export_page_->SetProgramFolder(program_folder_);
-  const QDate today = QDate::currentDate();
+  views_->Bind(Tables());
+  export_page_->SetProgramFolder(app_.program_folder());
+  const QDate today = app_.clock().TodayDate();
   log_calendar_->setSelectedDate(today);
-  analysis_.SetDayView(today);
+  app_.ShowToday();
   views_->LogCalendarClick();
   label1_->setText(QStringLiteral("Today"));
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  analysis_.StartQueryButtonClick(CurrentFilter(), true);
+  app_.Apply(CurrentFilter(), true);
   ShowSelectedNode();
   QApplication::restoreOverrideCursor();
   // The first Apply bound the levels; the saved layout goes over them.
   report_page_->LoadReportClick();
 
-  if (analysis_.FirstDay().isValid()) {
-    filter_from_->setDate(analysis_.FirstDay());
-    filter_to_->setDate(analysis_.LastDay());
+  if (Analysis().FirstDay().isValid()) {
+    filter_from_->setDate(Analysis().FirstDay());
+    filter_to_->setDate(Analysis().LastDay());
   }
-  const QString skipped = startup.SkippedText();
-  if (!skipped.isEmpty()) SetStatusText(0, skipped);
+  if (!app_.skipped_text().isEmpty()) SetStatusText(0, app_.skipped_text());
   return true;
 }
 
@@ -550,23 +542,19 @@ void ReporterWindow::SetReportPreview(std::function<void(const ReportDocument&)>
 void ReporterWindow::GenerateReportClick() {
   const auto preview = [this](const ReportDocument& document) {
     if (show_report_) return show_report_(document);
-    const ReportElement* title = report_.Element(QStringLiteral("QRTitleText"));
-    ReportPreview window(document, title ? title->caption : QString(), *messages_, this);
+    const ReportElement* title = Report().Element(QStringLiteral("QRTitleText"));
+    ReportPreview window(document, title ? title->caption : QString(), app_.messages(),
+                         app_.program_folder(), this);
     window.exec();
   };
-  try {
-    ReportGenerator generator(report_, analysis_, clock_);
-    generator.GenerateReportClick(apply_report_page_, preview);
-  } catch (const Error& error) {
-    messages_->Show(error.message(), QString(), MsgIcon::kError);
-  }
+  app_.GenerateReport(apply_report_page_, preview);
 }
 
 void ReporterWindow::ShowHelp() {
-  const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/ravell.html");
+  const QString path = app_.program_folder() + QStringLiteral("/Help/ravell.html");
   // The desktop's opener fails silently on a missing file; say so instead.
   if (!QFileInfo::exists(path)) {
-    messages_->Show(QStringLiteral("Help file %1 not found.").arg(path), QString(),
+    app_.messages().Show(QStringLiteral("Help file %1 not found.").arg(path), QString(),
                     MsgIcon::kWarning);
     return;
   }

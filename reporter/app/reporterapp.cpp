@@ -1,0 +1,64 @@
+#include "reporterapp.h"
+
+#include "data/startup.h"
+#include "error.h"
+
+namespace ravell {
+
+ReporterApp::ReporterApp(ReporterEnvironment env, AnalysisView* view)
+    : env_(std::move(env)), analysis_(tables_, view) {
+  if (!env_.clock) env_.clock = &system_clock_;
+}
+
+ReporterApp::~ReporterApp() = default;
+
+void ReporterApp::SetProgramFolder(const QString& folder) {
+  env_.program_folder = folder;
+  if (editing_) editing_->SetProgramFolder(folder);
+}
+
+void ReporterApp::SetMessages(MessageBoxes& messages) {
+  env_.messages = &messages;
+  if (editing_) editing_->SetMessages(messages);
+}
+
+RecordEditing& ReporterApp::BindRecordDialog(RecordDialog& dialog) {
+  editing_ =
+      std::make_unique<RecordEditing>(tables_, analysis_, dialog, messages(), env_.program_folder);
+  editing_->SetClock(env_.clock);
+  return *editing_;
+}
+
+bool ReporterApp::LoadLogs(StartupProgress* progress) {
+  ReporterStartup startup(env_.program_folder, tables_, messages(), progress);
+  startup.SetClock(env_.clock);
+  if (!startup.Run()) return false;
+  skipped_text_ = startup.SkippedText();
+  return true;
+}
+
+QDate ReporterApp::ShowToday() {
+  const QDate today = clock().TodayDate();
+  analysis_.SetDayView(today);
+  return today;
+}
+
+bool ReporterApp::Apply(const FilterSettings& filter, bool initial) {
+  return analysis_.StartQueryButtonClick(filter, initial);
+}
+
+void ReporterApp::GenerateReport(const ReportGenerator::ApplySettings& apply,
+                                 const ReportGenerator::ShowPreview& preview) {
+  try {
+    ReportGenerator generator(report_, analysis_, clock());
+    generator.GenerateReportClick(apply, preview);
+  } catch (const Error& error) {
+    messages().Show(error.message(), QString(), MsgIcon::kError);
+  }
+}
+
+QString ReporterApp::ReportLayoutPath() const {
+  return env_.program_folder + QStringLiteral("/report.rvr");
+}
+
+}  // namespace ravell

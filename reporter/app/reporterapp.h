@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+#include "analysis/analysis.h"
+#include "analysis/recordediting.h"
+#include "clock.h"
+#include "data/logtables.h"
+#include "data/startupprogress.h"
+#include "messages.h"
+#include "report/quickreport.h"
+#include "report/reportgenerator.h"
+
+namespace ravell {
+
+// What the reporter needs from the outside world; tests hand in their own.
+struct ReporterEnvironment {
+  // Where the day logs, ravtotal.xml and report.rvr are.
+  QString program_folder;
+  const Clock* clock = nullptr;      // the system clock unless set
+  MessageBoxes* messages = nullptr;  // must be set before any step that can fail
+};
+
+// The reporter's state without widgets: the record tables, the analysis
+// behind the filter, grouping and data tree, the report and the editing of
+// past records, with the steps of start-up, Apply and Generate. The main
+// window binds its controls to it.
+class ReporterApp {
+ public:
+  explicit ReporterApp(ReporterEnvironment env, AnalysisView* view = nullptr);
+  ~ReporterApp();
+
+  void SetProgramFolder(const QString& folder);
+  void SetMessages(MessageBoxes& messages);
+
+  // Record editing goes through the dialog the window supplies.
+  RecordEditing& BindRecordDialog(RecordDialog& dialog);
+
+  // Start-up, first part: consolidates the day logs and loads them. False
+  // when there is nothing to show and the program ends.
+  bool LoadLogs(StartupProgress* progress);
+  // Start-up, once the views are bound: the day view shows today.
+  QDate ShowToday();
+  // For the status bar after start-up: records that could not be read.
+  const QString& skipped_text() const { return skipped_text_; }
+
+  // Apply; the initial one at start-up forces the copy and the key.
+  bool Apply(const FilterSettings& filter, bool initial = false);
+
+  // Generate: applies the settings, lays the report out over the selected
+  // node and hands it to the preview. A failure is shown, not thrown.
+  void GenerateReport(const ReportGenerator::ApplySettings& apply,
+                      const ReportGenerator::ShowPreview& preview);
+
+  ReporterTables& tables() { return tables_; }
+  ReporterAnalysis& analysis() { return analysis_; }
+  QuickReport& report() { return report_; }
+  RecordEditing* editing() { return editing_.get(); }
+  const Clock& clock() const { return *env_.clock; }
+  MessageBoxes& messages() { return *env_.messages; }
+  const QString& program_folder() const { return env_.program_folder; }
+  // The report layout file.
+  QString ReportLayoutPath() const;
+
+ private:
+  SystemClock system_clock_;
+  ReporterEnvironment env_;
+  // Declared before what refers to them, so they are destroyed after it.
+  ReporterTables tables_;
+  ReporterAnalysis analysis_;
+  QuickReport report_;
+  std::unique_ptr<RecordEditing> editing_;
+  QString skipped_text_;
+};
+
+}  // namespace ravell
