@@ -12,6 +12,7 @@
 #include "guilink.h"
 #include "menurules.h"
 #include "tasksession.h"
+#include "toolbarstate.h"
 #include "tracker.h"
 
 class QAction;
@@ -160,12 +161,17 @@ class MainWindow : public QMainWindow, private SessionUi {
   void ShowMainWindow() override;
   void TrayImageChanged(TrayImage image) override;
   void CommandsChanged() override;
+  // Start, Pause, Stop and Insert of the tray menu.
+  void ApplyTrayMenuStates();
   void FocusLogRow(int row) override;
 
   // Runs a command; an error it raises ends it with its message.
   void RunCommand(const std::function<void()>& command);
   // Runs a log editing command and selects the row it gives (none when < 0).
   void RunLogEdit(const std::function<int()>& command);
+  // Runs a command that may start a task or change the tree and the log, so
+  // the buttons and menus follow afterwards.
+  void RunAndRefresh(const std::function<void()>& command);
   void BuildViews();
   void BuildToolBars();
   void BuildMainMenu();
@@ -233,15 +239,7 @@ class MainWindow : public QMainWindow, private SessionUi {
   QAction* show_captions1_ = nullptr;
   QAction* list_captions1_ = nullptr;
 
-  QAction* start_new_button_ = nullptr;
-  QAction* pause_button_ = nullptr;
-  QAction* stop_button_ = nullptr;
-  QAction* insert_button_ = nullptr;
-  QAction* open_db_button_ = nullptr;
-  QAction* start_reporter_button_ = nullptr;
-  QAction* show_todo_button_ = nullptr;
-  QAction* show_log_button_ = nullptr;
-  QAction* show_rate_button_ = nullptr;
+  ToolBarState bar_state_;
 
   // Main menu.
   QAction* open_db1_ = nullptr;
