@@ -598,10 +598,8 @@ void MainWindow::BuildTray() {
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
     if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) ShowMainWindow();
   });
-  if (auto* library = dynamic_cast<GuiLibrary*>(&gui_)) {
-    library->SetTrayMenuHooks([this] { tray_->setContextMenu(nullptr); },
-                              [this] { tray_->setContextMenu(tray_menu_); });
-  }
+  gui_.SetTrayMenuHooks([this] { tray_->setContextMenu(nullptr); },
+                        [this] { tray_->setContextMenu(tray_menu_); });
 }
 
 void MainWindow::FormCreate() {
