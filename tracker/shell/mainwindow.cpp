@@ -474,20 +474,19 @@ void MainWindow::BuildPopupMenus() {
   struct PopupSpec {
     const char* name;
     std::span<const MenuRow> rows;
-    QMenu* MainWindow::*menu;
     Handler about_to_show;
   };
   static constexpr PopupSpec kPopups[] = {
-      {"PopupMenu2", kTree, &M::popup_menu2_, &M::PopupMenu2Popup},
-      {"TotalListMenu", kTaskList, &M::total_list_menu_, &M::TotalListMenuPopup},
-      {"PopupMenu3", kLog, &M::popup_menu3_, &M::PopupMenu3Popup},
+      {"PopupMenu2", kTree, &M::PopupMenu2Popup},
+      {"TotalListMenu", kTaskList, &M::TotalListMenuPopup},
+      {"PopupMenu3", kLog, &M::PopupMenu3Popup},
   };
   // The views the menus pop up over, as kPopups.
   QAbstractItemView* const views[] = {todo_tree_, task_list_, log_grid_};
 
   for (int i = 0; i < 3; ++i) {
     const PopupSpec& spec = kPopups[i];
-    QMenu* menu = this->*spec.menu = new QMenu(this);
+    auto* menu = new QMenu(this);
     menu->setObjectName(QLatin1String(spec.name));
     AddRows(this, menu, spec.rows);
     connect(menu, &QMenu::aboutToShow, this, spec.about_to_show);
@@ -499,7 +498,7 @@ void MainWindow::BuildPopupMenus() {
   }
 
   // One item per column, tagged with its index (initTotalsMenu).
-  QMenu* copy = total_list_menu_->findChild<QMenu*>(QStringLiteral("Copy3"));
+  QMenu* copy = findChild<QMenu*>(QStringLiteral("Copy3"));
   for (int column = 0; column < TaskListModel::kColumnCount; ++column) {
     QAction* item = copy->addAction(
         task_model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());

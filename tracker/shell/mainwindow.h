@@ -60,7 +60,6 @@ class MainWindow : public QMainWindow, private SessionUi {
   TaskListView* task_list() { return task_list_; }
   QTreeWidget* todo_tree() { return todo_tree_; }
   ToDoTreeView* todo_tree_view() { return todo_tree_view_; }
-  PlanningDialogs* planning_dialogs() { return planning_dialogs_.get(); }
   // The task list's selected item, or -1.
   int SelectedItem() const;
   // The log grid's current row; the first row when none was chosen.
@@ -266,7 +265,6 @@ class MainWindow : public QMainWindow, private SessionUi {
   QActionGroup* switch_group_ = nullptr;
 
   // To-do tree menu PopupMenu2.
-  QMenu* popup_menu2_ = nullptr;
   QAction* rate2_ = nullptr;
   QAction* delete3_ = nullptr;
   QAction* start_new2_ = nullptr;
@@ -275,11 +273,9 @@ class MainWindow : public QMainWindow, private SessionUi {
   QAction* reload_todo_tree1_ = nullptr;
 
   // Task list menu TotalListMenu.
-  QMenu* total_list_menu_ = nullptr;
   QAction* insert3_ = nullptr;
 
   // Log grid menu PopupMenu3.
-  QMenu* popup_menu3_ = nullptr;
   QAction* edit1_ = nullptr;
   QAction* delete2_ = nullptr;
 
