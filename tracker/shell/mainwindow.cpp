@@ -23,8 +23,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <span>
 
+#include "actiontables.h"
 #include "barimages.h"
 #include "bringtofront.h"
 #include "daylogviews.h"
@@ -44,130 +44,6 @@ namespace ravell {
 namespace {
 
 constexpr int kPaneMinimum = 50;
-constexpr int kNoImage = -1;
-
-using Handler = void (MainWindow::*)();
-
-enum RowFlag { kCheckable = 1, kChecked = 2 | kCheckable, kHidden = 4 };
-
-// One entry of a menu: an item, a separator (named or not) or a submenu with
-// its own entries. Items are created in table order, which is the order
-// screen readers and tests walk them in.
-struct MenuRow {
-  const char* name = nullptr;
-  const char* caption = nullptr;
-  int image = kNoImage;
-  Handler handler = nullptr;
-  QAction* MainWindow::*keep = nullptr;  // where the window keeps the item
-  int flags = 0;
-  QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
-  enum Kind { kItem, kSeparator, kSubmenu } kind = kItem;
-  std::span<const MenuRow> rows = {};
-  QMenu* MainWindow::*keep_menu = nullptr;
-};
-
-constexpr MenuRow Separator(const char* name = nullptr) {
-  return {.name = name, .kind = MenuRow::kSeparator};
-}
-
-constexpr MenuRow Submenu(const char* name, const char* caption, std::span<const MenuRow> rows,
-                          QMenu* MainWindow::*keep_menu = nullptr) {
-  return {.name = name,
-          .caption = caption,
-          .kind = MenuRow::kSubmenu,
-          .rows = rows,
-          .keep_menu = keep_menu};
-}
-
-// One tool bar button, or a 16 pixel gap where the name is missing.
-struct BarRow {
-  const char* name = nullptr;
-  const char* caption = nullptr;
-  int image = kNoImage;
-  const char* hint = nullptr;
-  Handler handler = nullptr;
-  ToolBarState::Button button = ToolBarState::kNone;
-  int flags = 0;
-};
-
-constexpr BarRow kGap{};
-
-QAction* MakeAction(QObject* owner, const char* name, const char* caption, int image, int flags,
-                    const char* hint = nullptr) {
-  auto* action = new QAction(QString::fromUtf8(caption), owner);
-  action->setObjectName(QLatin1String(name));
-  if (image >= 0) action->setIcon(BarImages16(image));
-  if (hint != nullptr) action->setToolTip(QString::fromUtf8(hint));
-  if (flags & kCheckable) action->setCheckable(true);
-  if ((flags & kChecked) == kChecked) action->setChecked(true);
-  if (flags & kHidden) action->setVisible(false);
-  return action;
-}
-
-QMenu* AddSubmenu(QMenu* menu, const char* name, const char* caption) {
-  QMenu* sub = menu->addMenu(QString::fromUtf8(caption));
-  sub->setObjectName(QLatin1String(name));
-  return sub;
-}
-
-void AddRows(MainWindow* window, QMenu* menu, std::span<const MenuRow> rows) {
-  for (const MenuRow& row : rows) {
-    switch (row.kind) {
-      case MenuRow::kSeparator: {
-        QAction* separator = menu->addSeparator();
-        if (row.name != nullptr) separator->setObjectName(QLatin1String(row.name));
-        break;
-      }
-      case MenuRow::kSubmenu: {
-        QMenu* sub = AddSubmenu(menu, row.name, row.caption);
-        if (row.keep_menu != nullptr) window->*row.keep_menu = sub;
-        AddRows(window, sub, row.rows);
-        break;
-      }
-      case MenuRow::kItem: {
-        QAction* action = MakeAction(menu, row.name, row.caption, row.image, row.flags);
-        if (row.shortcut != QKeySequence::UnknownKey) action->setShortcut(row.shortcut);
-        menu->addAction(action);
-        if (row.handler != nullptr) QObject::connect(action, &QAction::triggered, window, row.handler);
-        if (row.keep != nullptr) window->*row.keep = action;
-        break;
-      }
-    }
-  }
-}
-
-// The items of a submenu found by name, in menu order.
-QList<QAction*> SubmenuItems(const QObject* root, const char* name) {
-  return root->findChild<QMenu*>(QLatin1String(name))->actions();
-}
-
-// Tool buttons get the action's name and keep their caption as accessible
-// text even when only the image shows.
-void NameButtons(QToolBar* bar) {
-  for (QAction* action : bar->actions()) {
-    if (QWidget* button = bar->widgetForAction(action)) {
-      button->setObjectName(action->objectName());
-      button->setAccessibleName(action->text());
-    }
-  }
-}
-
-QToolBar* MakeBar(QWidget* owner, const char* name, const char* title) {
-  auto* bar = new QToolBar(QString::fromUtf8(title), owner);
-  bar->setObjectName(QLatin1String(name));
-  bar->setIconSize(QSize(16, 16));
-  bar->setMovable(true);
-  bar->setFloatable(true);
-  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  bar->setContextMenuPolicy(Qt::CustomContextMenu);
-  return bar;
-}
-
-void AddSeparator16(QToolBar* bar) {
-  auto* gap = new QWidget(bar);
-  gap->setFixedWidth(16);
-  bar->addWidget(gap);
-}
 
 }  // namespace
 
@@ -340,16 +216,7 @@ void MainWindow::BuildToolBars() {
     const BarSpec& spec = kBars[i];
     QToolBar* bar = bars_[i] =
         MakeBar(i == kContextBar ? static_cast<QWidget*>(panel5_) : this, spec.name, spec.title);
-    for (const BarRow& row : spec.buttons) {
-      if (row.name == nullptr) {
-        AddSeparator16(bar);
-        continue;
-      }
-      QAction* action = MakeAction(this, row.name, row.caption, row.image, row.flags, row.hint);
-      connect(action, &QAction::triggered, this, row.handler);
-      if (row.button != ToolBarState::kNone) bar_state_.Keep(row.button, action);
-      bar->addAction(action);
-    }
+    AddButtons(this, bar, spec.buttons, bar_state_);
     connect(bar, &QWidget::customContextMenuRequested, this, [this, i](const QPoint& at) {
       (this->*kBars[i].context_popup)();
       tool_bars_popup_->popup(bars_[i]->mapToGlobal(at));
@@ -442,8 +309,8 @@ void MainWindow::BuildPopupMenus() {
       Separator(),
       {"Expandall1", "Expand all", kNoImage, &M::Expandall1Click},
       {"Collapseall1", "Collapse all", kNoImage, &M::Collapseall1Click},
-      {"ReloadToDotree1", "Reload tree", kNoImage, &M::ReloadToDotree1Click,
-       &M::reload_todo_tree1_, kHidden},
+      {"ReloadToDotree1", "Reload tree", kNoImage, &M::ReloadToDotree1Click, &M::reload_todo_tree1_,
+       kHidden},
   };
   // Task list; the copy submenu gets one item per column below.
   static constexpr MenuRow kTaskCopy[] = {
@@ -492,9 +359,8 @@ void MainWindow::BuildPopupMenus() {
     connect(menu, &QMenu::aboutToShow, this, spec.about_to_show);
     QAbstractItemView* view = views[i];
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [menu, view](const QPoint& at) {
-      menu->popup(view->viewport()->mapToGlobal(at));
-    });
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [menu, view](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });
   }
 
   // One item per column, tagged with its index (initTotalsMenu).
@@ -864,9 +730,8 @@ void MainWindow::RebuildSwitchTo() {
     const SwitchItemState state = SwitchItemEnabling(commands, item.marker != TaskMarker::kNone);
     action->setEnabled(state.enabled);
     action->setChecked(state.checked);
-    connect(action, &QAction::triggered, this, [this, i] {
-      RunAndRefresh([this, i] { tracker_.session().SwithToTask1Click(i); });
-    });
+    connect(action, &QAction::triggered, this,
+            [this, i] { RunAndRefresh([this, i] { tracker_.session().SwithToTask1Click(i); }); });
   }
 }
 

@@ -195,9 +195,10 @@ void TaskDialog::LayOut() {
   const int change_button_width = std::max(
       {75, create_task_button_->sizeHint().width(), cancel_pause_button_->sizeHint().width()});
 
-  const int width = std::max({classic.width(), 2 * kMargin + 2 * kGap + ok_width + 2 * min_list_width,
-                              2 * kMargin + 2 * kColumnGap + 3 * min_column_width,
-                              2 * kMargin + kGap + 2 * change_button_width});
+  const int width =
+      std::max({classic.width(), 2 * kMargin + 2 * kGap + ok_width + 2 * min_list_width,
+                2 * kMargin + 2 * kColumnGap + 3 * min_column_width,
+                2 * kMargin + kGap + 2 * change_button_width});
   const int lists_height = label_height + kLabelGap + row_height;
   const int pickers_height = label_height + kLabelGap + row_height;
   int content_height = lists_height;
