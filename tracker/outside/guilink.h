@@ -25,6 +25,11 @@ class GuiLink {
   // library could not be used).
   virtual int ShowAlarm(void* app_window, const QString& message, const QString& task,
                         const QString& project) = 0;
+  // Called around every dialog so the tray menu cannot open meanwhile; attach
+  // runs on every path, also when the library or its export is missing. A
+  // link without dialogs of its own ignores them.
+  virtual void SetTrayMenuHooks(std::function<void()> /*detach*/,
+                                std::function<void()> /*attach*/) {}
 };
 
 // librvgui.so from the program folder. Each dialog call detaches the tray
@@ -38,9 +43,7 @@ class GuiLibrary : public GuiLink {
   GuiLibrary(QString program_folder, MessageBoxes& messages);
   ~GuiLibrary() override;
 
-  // Called around every dialog so the tray menu cannot open meanwhile; attach
-  // runs on every path, also when the library or its export is missing.
-  void SetTrayMenuHooks(std::function<void()> detach, std::function<void()> attach);
+  void SetTrayMenuHooks(std::function<void()> detach, std::function<void()> attach) override;
 
   void ShowSplash(void* app_window) override;
   void CloseSplash() override;

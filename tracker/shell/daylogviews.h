@@ -1,88 +1,26 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
-#include <QStringList>
 #include <QTableView>
 #include <QTreeView>
 
+#include "daylogmodels.h"
+
 namespace ravell {
 
-class DayLog;
-
-// A table over a snapshot of rows that carry a key (record id, task and
-// project). A refresh turns the change into row inserts, removals, in-place
-// rewrites or a re-sort, so the current row and the selection stay with their
-// record or item; a model reset would drop them on every change. The snapshot
-// keeps the texts consistent with the announced rows while views react.
-class KeyedRowsModel : public QAbstractTableModel {
+// The log grid StringGrid1's rows on a light blue ground, every other row darker.
+class LogGridModel : public LogRowsModel {
   Q_OBJECT
  public:
-  struct Entry {
-    QString key;
-    QStringList texts;  // one per column
-    int tag = 0;        // what else a row shows, for the subclass
-    bool operator==(const Entry&) const = default;
-  };
-
-  using QAbstractTableModel::QAbstractTableModel;
-
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  using LogRowsModel::LogRowsModel;
   QVariant data(const QModelIndex& index, int role) const override;
-
- protected:
-  virtual int CurrentCount() const = 0;
-  virtual Entry CurrentEntry(int row) const = 0;
-  const Entry& EntryAt(int row) const { return rows_[row]; }
-
-  // Brings the rows in line with the source and announces every text as changed.
-  void Refresh();
-  // One row's texts changed, not its key.
-  void RefreshRow(int row);
-
- private:
-  QList<Entry> rows_;
 };
 
-// The log grid StringGrid1: one row per log row, no header texts.
-class LogGridModel : public KeyedRowsModel {
+// The task list TotalList's items, the marker as the task's image.
+class TaskListModel : public TaskItemsModel {
   Q_OBJECT
  public:
-  enum Column { kTimeFrame, kTask, kProject, kRecordId, kColumnCount };
-
-  explicit LogGridModel(const DayLog& log, QObject* parent = nullptr);
-
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  using TaskItemsModel::TaskItemsModel;
   QVariant data(const QModelIndex& index, int role) const override;
-  // No captions: the grid shows no header.
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
- protected:
-  int CurrentCount() const override;
-  Entry CurrentEntry(int row) const override;
-
- private:
-  const DayLog& log_;
-};
-
-// The task list TotalList: one row per task list item, the marker as its image.
-class TaskListModel : public KeyedRowsModel {
-  Q_OBJECT
- public:
-  enum Column { kTask, kProject, kTime, kPlan, kRate, kTotal, kColumnCount };
-
-  explicit TaskListModel(const DayLog& log, QObject* parent = nullptr);
-
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
- protected:
-  int CurrentCount() const override;
-  Entry CurrentEntry(int row) const override;
-
- private:
-  const DayLog& log_;
 };
 
 // StringGrid1 as the main window shows it: compact rows on a light blue

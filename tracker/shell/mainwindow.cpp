@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "actiontables.h"
 #include "barimages.h"
 #include "bringtofront.h"
 #include "daylogviews.h"
@@ -36,61 +37,13 @@
 #include "textcodec.h"
 #include "todotree.h"
 #include "todotreeview.h"
+#include "toolbarstate.h"
 
 namespace ravell {
 
 namespace {
 
 constexpr int kPaneMinimum = 50;
-
-QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int image,
-                    const QString& hint = QString()) {
-  auto* action = new QAction(caption, owner);
-  action->setObjectName(QLatin1String(name));
-  if (image >= 0) action->setIcon(BarImages16(image));
-  if (!hint.isEmpty()) action->setToolTip(hint);
-  return action;
-}
-
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption, int image = -1) {
-  QAction* action = MakeAction(menu, name, caption, image);
-  menu->addAction(action);
-  return action;
-}
-
-QMenu* AddSubmenu(QMenu* menu, const char* name, const QString& caption) {
-  QMenu* sub = menu->addMenu(caption);
-  sub->setObjectName(QLatin1String(name));
-  return sub;
-}
-
-// Tool buttons get the action's name and keep their caption as accessible
-// text even when only the image shows.
-void NameButtons(QToolBar* bar) {
-  for (QAction* action : bar->actions()) {
-    if (QWidget* button = bar->widgetForAction(action)) {
-      button->setObjectName(action->objectName());
-      button->setAccessibleName(action->text());
-    }
-  }
-}
-
-QToolBar* MakeBar(QWidget* owner, const char* name, const QString& title) {
-  auto* bar = new QToolBar(title, owner);
-  bar->setObjectName(QLatin1String(name));
-  bar->setIconSize(QSize(16, 16));
-  bar->setMovable(true);
-  bar->setFloatable(true);
-  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  bar->setContextMenuPolicy(Qt::CustomContextMenu);
-  return bar;
-}
-
-void AddSeparator16(QToolBar* bar) {
-  auto* gap = new QWidget(bar);
-  gap->setFixedWidth(16);
-  bar->addWidget(gap);
-}
 
 }  // namespace
 
@@ -216,208 +169,202 @@ void MainWindow::BuildViews() {
 }
 
 void MainWindow::BuildToolBars() {
-  QToolBar* context = bars_[kContextBar] =
-      MakeBar(panel5_, "ContextBar", QStringLiteral("Tasks actions"));
-  start_new_button_ = MakeAction(this, "StartNewButton", QStringLiteral("Start new"), kImageStart,
-                                 QStringLiteral("Start new task"));
-  pause_button_ = MakeAction(this, "PauseButton", QStringLiteral("Pause task"), kImagePause,
-                             QStringLiteral("Pause task"));
-  pause_button_->setCheckable(true);
-  stop_button_ = MakeAction(this, "StopButton", QStringLiteral("Stop task"), kImageStop,
-                            QStringLiteral("Stop task"));
-  insert_button_ = MakeAction(this, "InsertButton", QStringLiteral("Insert task"), kImageInsert,
-                              QStringLiteral("Insert task"));
-  connect(start_new_button_, &QAction::triggered, this, &MainWindow::StartNewButtonClick);
-  // The button follows the session, not the click.
-  connect(pause_button_, &QAction::triggered, this, [this] { PauseButtonClick(); });
-  connect(stop_button_, &QAction::triggered, this, &MainWindow::StopButtonClick);
-  connect(insert_button_, &QAction::triggered, this, &MainWindow::InsertTaskButClick);
-  context->addAction(start_new_button_);
-  context->addAction(pause_button_);
-  context->addAction(stop_button_);
-  AddSeparator16(context);
-  context->addAction(insert_button_);
-  panel5_->addToolBar(Qt::BottomToolBarArea, context);
+  using M = MainWindow;
+  using S = ToolBarState;
+  static constexpr BarRow kContextButtons[] = {
+      {"StartNewButton", "Start new", kImageStart, "Start new task", &M::StartNewButtonClick,
+       S::kStartNew},
+      // The button follows the session, not the click.
+      {"PauseButton", "Pause task", kImagePause, "Pause task", &M::PauseButtonClick, S::kPause,
+       kCheckable},
+      {"StopButton", "Stop task", kImageStop, "Stop task", &M::StopButtonClick, S::kStop},
+      kGap,
+      {"InsertButton", "Insert task", kImageInsert, "Insert task", &M::InsertTaskButClick,
+       S::kInsert},
+  };
+  static constexpr BarRow kOptionsButtons[] = {
+      {"OpenDBButton", "Open Notes DB", kImageOpenDb, "Open Notes DB", &M::OpenDBButtonClick,
+       S::kOpenDb, kHidden},
+      {"StartReporterButton", "Reporter", kImageReporter, "Start Rv Reporter",
+       &M::StartReporterButtonClick, S::kReporter},
+      {"ToolButton3", "Show options", kImageOptions, "Show options", &M::Options2Click},
+      kGap,
+      {"ToolButton2", "Shut down", kImageShutDown, "Shut down", &M::ExitButtonClick},
+  };
+  static constexpr BarRow kVisButtons[] = {
+      {"ShowToDoButton", "To Do list visible", kImageToDoPanel, "Projects list visible",
+       &M::ToDo1Click, S::kShowToDo, kChecked},
+      {"ShowLogButton", "Log visible", kImageLogPanel, "Log visible", &M::Log1Click, S::kShowLog,
+       kChecked},
+      {"ShowRateButton", "Show rate", kImageRate, "Show rate", &M::ShowRateButtonClick,
+       S::kShowRate, kChecked},
+  };
+  struct BarSpec {
+    const char* name;
+    const char* title;
+    std::span<const BarRow> buttons;
+    Handler context_popup;
+  };
+  // Indexed as bars_.
+  static constexpr BarSpec kBars[kBarCount] = {
+      {"ContextBar", "Tasks actions", kContextButtons, &M::ContextBarContextPopup},
+      {"OptionsBar", "Options", kOptionsButtons, &M::OptionsBarContextPopup},
+      {"VisBar", "Show switches", kVisButtons, &M::VisBarContextPopup},
+  };
 
-  QToolBar* options = bars_[kOptionsBar] = MakeBar(this, "OptionsBar", QStringLiteral("Options"));
-  open_db_button_ = MakeAction(this, "OpenDBButton", QStringLiteral("Open Notes DB"), kImageOpenDb,
-                               QStringLiteral("Open Notes DB"));
-  start_reporter_button_ = MakeAction(this, "StartReporterButton", QStringLiteral("Reporter"),
-                                      kImageReporter, QStringLiteral("Start Rv Reporter"));
-  QAction* options_button = MakeAction(this, "ToolButton3", QStringLiteral("Show options"),
-                                       kImageOptions, QStringLiteral("Show options"));
-  QAction* exit_button = MakeAction(this, "ToolButton2", QStringLiteral("Shut down"),
-                                    kImageShutDown, QStringLiteral("Shut down"));
-  connect(open_db_button_, &QAction::triggered, this, &MainWindow::OpenDBButtonClick);
-  connect(start_reporter_button_, &QAction::triggered, this, &MainWindow::StartReporterButtonClick);
-  connect(options_button, &QAction::triggered, this, &MainWindow::Options2Click);
-  connect(exit_button, &QAction::triggered, this, &MainWindow::ExitButtonClick);
-  open_db_button_->setVisible(false);
-  options->addAction(open_db_button_);
-  options->addAction(start_reporter_button_);
-  options->addAction(options_button);
-  AddSeparator16(options);
-  options->addAction(exit_button);
-
-  QToolBar* vis = bars_[kVisBar] = MakeBar(this, "VisBar", QStringLiteral("Show switches"));
-  show_todo_button_ = MakeAction(this, "ShowToDoButton", QStringLiteral("To Do list visible"),
-                                 kImageToDoPanel, QStringLiteral("Projects list visible"));
-  show_log_button_ = MakeAction(this, "ShowLogButton", QStringLiteral("Log visible"),
-                                kImageLogPanel, QStringLiteral("Log visible"));
-  show_rate_button_ = MakeAction(this, "ShowRateButton", QStringLiteral("Show rate"), kImageRate,
-                                 QStringLiteral("Show rate"));
-  for (QAction* check : {show_todo_button_, show_log_button_, show_rate_button_}) {
-    check->setCheckable(true);
-    check->setChecked(true);
-    vis->addAction(check);
+  for (int i = 0; i < kBarCount; ++i) {
+    const BarSpec& spec = kBars[i];
+    QToolBar* bar = bars_[i] =
+        MakeBar(i == kContextBar ? static_cast<QWidget*>(panel5_) : this, spec.name, spec.title);
+    AddButtons(this, bar, spec.buttons, bar_state_);
+    connect(bar, &QWidget::customContextMenuRequested, this, [this, i](const QPoint& at) {
+      (this->*kBars[i].context_popup)();
+      tool_bars_popup_->popup(bars_[i]->mapToGlobal(at));
+    });
   }
-  connect(show_todo_button_, &QAction::triggered, this, &MainWindow::ToDo1Click);
-  connect(show_log_button_, &QAction::triggered, this, &MainWindow::Log1Click);
-  connect(show_rate_button_, &QAction::triggered, this, &MainWindow::ShowRateButtonClick);
-
+  panel5_->addToolBar(Qt::BottomToolBarArea, bars_[kContextBar]);
   // The top band: VisBar, then OptionsBar beside it.
-  addToolBar(Qt::TopToolBarArea, vis);
-  addToolBar(Qt::TopToolBarArea, options);
-  connect(context, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    ContextBarContextPopup();
-    tool_bars_popup_->popup(bars_[kContextBar]->mapToGlobal(at));
-  });
-  connect(options, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    OptionsBarContextPopup();
-    tool_bars_popup_->popup(bars_[kOptionsBar]->mapToGlobal(at));
-  });
-  connect(vis, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    VisBarContextPopup();
-    tool_bars_popup_->popup(bars_[kVisBar]->mapToGlobal(at));
-  });
+  addToolBar(Qt::TopToolBarArea, bars_[kVisBar]);
+  addToolBar(Qt::TopToolBarArea, bars_[kOptionsBar]);
   for (QToolBar* bar : bars_) NameButtons(bar);
 }
 
 void MainWindow::BuildMainMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("File1"));
-  connect(AddItem(file, "Options2", QStringLiteral("Options"), kImageOptions), &QAction::triggered,
-          this, &MainWindow::Options2Click);
-  open_db1_ = AddItem(file, "OpenDB1", QStringLiteral("Open DB"), kImageOpenDb);
-  open_db1_->setVisible(false);
-  connect(open_db1_, &QAction::triggered, this, &MainWindow::OpenDBButtonClick);
-  reporter1_ = AddItem(file, "Reporter1", QStringLiteral("Reporter"), kImageReporter);
-  connect(reporter1_, &QAction::triggered, this, &MainWindow::StartReporterButtonClick);
-  file->addSeparator();
-  connect(AddItem(file, "Exit2", QStringLiteral("Shut down"), kImageShutDown), &QAction::triggered,
-          this, &MainWindow::ExitButtonClick);
+  using M = MainWindow;
+  static constexpr MenuRow kFile[] = {
+      {"Options2", "Options", kImageOptions, &M::Options2Click},
+      {"OpenDB1", "Open DB", kImageOpenDb, &M::OpenDBButtonClick, &M::open_db1_, kHidden},
+      {"Reporter1", "Reporter", kImageReporter, &M::StartReporterButtonClick, &M::reporter1_},
+      Separator(),
+      {"Exit2", "Shut down", kImageShutDown, &M::ExitButtonClick},
+  };
+  // In bar order: ContextBar, OptionsBar, VisBar.
+  static constexpr MenuRow kToolBars[] = {
+      {"Tasksactions1", "Tasks actions", kNoImage, &M::Tasksactions1Click, nullptr, kChecked},
+      {"Options1", "Options", kNoImage, &M::Options1Click, nullptr, kChecked},
+      {"Showtoggles1", "Show switches", kNoImage, &M::Showtoggles1Click, nullptr, kChecked},
+  };
+  static constexpr MenuRow kView[] = {
+      {"ToDo2", "Projects", kNoImage, &M::ToDo1Click, &M::todo2_, kChecked},
+      {"Log2", "Log", kNoImage, &M::Log1Click, &M::log2_, kChecked},
+      {"Rate1", "Rate", kNoImage, &M::Rate1Click, &M::rate1_, kChecked},
+      Submenu("Toolbars1", "Tool bars", kToolBars),
+  };
+  static constexpr MenuRow kProject[] = {
+      {"Addnew2", "Add new", kImageProject, &M::Addnew1Click},
+      {"Rate3", "Properties", kImageProperties, &M::Rate2Click, &M::rate3_},
+      {"Delete4", "Delete", kImageDelete, &M::Delete3Click, &M::delete4_},
+  };
+  static constexpr MenuRow kTask[] = {
+      {"Startnew3", "Start new", kImageStart, &M::StartNewButtonClick, &M::startnew3_},
+      {"Pause2", "Pause", kImagePause, &M::PauseButtonClick, &M::pause2_},
+      {"Stop2", "Stop", kImageStop, &M::StopButtonClick, &M::stop2_},
+      Separator(),
+      {"Addtoproject1", "Add to project", kImageAddPlanned, &M::AddToDo1Click},
+      {"Deletefromproject1", "Delete from project", kImageDelete, &M::Delete1Click,
+       &M::deletefromproject1_},
+      Separator(),
+      {"Inserttolog1", "Insert to log", kImageInsert, &M::Inserttolog1Click},
+      {"Deletefromlog1", "Delete from log", kImageDelete, &M::Delete2Click, &M::deletefromlog1_},
+      {"Changelogrecord1", "Change log record", kImageProperties, &M::Edit1Click,
+       &M::changelogrecord1_},
+  };
+  static constexpr MenuRow kHelp[] = {
+      {"AboutRAV1", "About Ravell", kNoImage, &M::AboutRAV1Click},
+      {"RAVHelp1", "Ravell Help", kNoImage, &M::RAVHelp1Click, nullptr, 0,
+       QKeySequence::HelpContents},
+  };
+  static constexpr MenuRow kMenus[] = {
+      Submenu("File1", "&File", kFile),          Submenu("View1", "&View", kView),
+      Submenu("Project2", "&Project", kProject), Submenu("Task2", "&Task", kTask),
+      Submenu("Help1", "&Help", kHelp),
+  };
 
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->setObjectName(QStringLiteral("View1"));
-  todo2_ = AddItem(view, "ToDo2", QStringLiteral("Projects"));
-  log2_ = AddItem(view, "Log2", QStringLiteral("Log"));
-  rate1_ = AddItem(view, "Rate1", QStringLiteral("Rate"));
-  connect(todo2_, &QAction::triggered, this, &MainWindow::ToDo1Click);
-  connect(log2_, &QAction::triggered, this, &MainWindow::Log1Click);
-  connect(rate1_, &QAction::triggered, this, &MainWindow::Rate1Click);
-  QMenu* bars = AddSubmenu(view, "Toolbars1", QStringLiteral("Tool bars"));
-  bar_menu_items_[kContextBar] = AddItem(bars, "Tasksactions1", QStringLiteral("Tasks actions"));
-  bar_menu_items_[kOptionsBar] = AddItem(bars, "Options1", QStringLiteral("Options"));
-  bar_menu_items_[kVisBar] = AddItem(bars, "Showtoggles1", QStringLiteral("Show switches"));
-  connect(bar_menu_items_[kContextBar], &QAction::triggered, this, &MainWindow::Tasksactions1Click);
-  connect(bar_menu_items_[kOptionsBar], &QAction::triggered, this, &MainWindow::Options1Click);
-  connect(bar_menu_items_[kVisBar], &QAction::triggered, this, &MainWindow::Showtoggles1Click);
-  for (QAction* check :
-       {todo2_, log2_, rate1_, bar_menu_items_[0], bar_menu_items_[1], bar_menu_items_[2]}) {
-    check->setCheckable(true);
-    check->setChecked(true);
+  for (const MenuRow& row : kMenus) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(row.caption));
+    menu->setObjectName(QLatin1String(row.name));
+    AddRows(this, menu, row.rows);
   }
-
-  QMenu* project = menuBar()->addMenu(QStringLiteral("&Project"));
-  project->setObjectName(QStringLiteral("Project2"));
-  connect(AddItem(project, "Addnew2", QStringLiteral("Add new"), kImageProject),
-          &QAction::triggered, this, &MainWindow::Addnew1Click);
-  rate3_ = AddItem(project, "Rate3", QStringLiteral("Properties"), kImageProperties);
-  connect(rate3_, &QAction::triggered, this, &MainWindow::Rate2Click);
-  delete4_ = AddItem(project, "Delete4", QStringLiteral("Delete"), kImageDelete);
-  connect(delete4_, &QAction::triggered, this, &MainWindow::Delete3Click);
-
-  QMenu* task = menuBar()->addMenu(QStringLiteral("&Task"));
-  task->setObjectName(QStringLiteral("Task2"));
-  startnew3_ = AddItem(task, "Startnew3", QStringLiteral("Start new"), kImageStart);
-  connect(startnew3_, &QAction::triggered, this, &MainWindow::StartNewButtonClick);
-  pause2_ = AddItem(task, "Pause2", QStringLiteral("Pause"), kImagePause);
-  connect(pause2_, &QAction::triggered, this, &MainWindow::PauseButtonClick);
-  stop2_ = AddItem(task, "Stop2", QStringLiteral("Stop"), kImageStop);
-  connect(stop2_, &QAction::triggered, this, &MainWindow::StopButtonClick);
-  task->addSeparator();
-  connect(AddItem(task, "Addtoproject1", QStringLiteral("Add to project"), kImageAddPlanned),
-          &QAction::triggered, this, &MainWindow::AddToDo1Click);
-  deletefromproject1_ =
-      AddItem(task, "Deletefromproject1", QStringLiteral("Delete from project"), kImageDelete);
-  connect(deletefromproject1_, &QAction::triggered, this, &MainWindow::Delete1Click);
-  task->addSeparator();
-  connect(AddItem(task, "Inserttolog1", QStringLiteral("Insert to log"), kImageInsert),
-          &QAction::triggered, this, &MainWindow::Inserttolog1Click);
-  deletefromlog1_ =
-      AddItem(task, "Deletefromlog1", QStringLiteral("Delete from log"), kImageDelete);
-  connect(deletefromlog1_, &QAction::triggered, this, &MainWindow::Delete2Click);
-  changelogrecord1_ =
-      AddItem(task, "Changelogrecord1", QStringLiteral("Change log record"), kImageProperties);
-  connect(changelogrecord1_, &QAction::triggered, this, &MainWindow::Edit1Click);
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->setObjectName(QStringLiteral("Help1"));
-  connect(AddItem(help, "AboutRAV1", QStringLiteral("About Ravell")), &QAction::triggered, this,
-          &MainWindow::AboutRAV1Click);
-  QAction* help_file = AddItem(help, "RAVHelp1", QStringLiteral("Ravell Help"));
-  help_file->setShortcut(QKeySequence::HelpContents);
-  connect(help_file, &QAction::triggered, this, &MainWindow::RAVHelp1Click);
+  const QList<QAction*> bar_items = SubmenuItems(menuBar(), "Toolbars1");
+  for (int i = 0; i < kBarCount; ++i) bar_menu_items_[i] = bar_items[i];
 }
 
 void MainWindow::BuildPopupMenus() {
+  using M = MainWindow;
   // To-do tree.
-  popup_menu2_ = new QMenu(this);
-  popup_menu2_->setObjectName(QStringLiteral("PopupMenu2"));
-  QMenu* project = AddSubmenu(popup_menu2_, "Project1Sub", QStringLiteral("Project..."));
-  connect(AddItem(project, "Addnew1", QStringLiteral("Add new"), kImageProject),
-          &QAction::triggered, this, &MainWindow::Addnew1Click);
-  rate2_ = AddItem(project, "Rate2", QStringLiteral("Properties"), kImageProperties);
-  connect(rate2_, &QAction::triggered, this, &MainWindow::Rate2Click);
-  delete3_ = AddItem(project, "Delete3", QStringLiteral("Delete"), kImageDelete);
-  connect(delete3_, &QAction::triggered, this, &MainWindow::Delete3Click);
-  QMenu* task = AddSubmenu(popup_menu2_, "Task1Sub", QStringLiteral("Task..."));
-  connect(AddItem(task, "AddToDo1", QStringLiteral("Add new"), kImageAddPlanned),
-          &QAction::triggered, this, &MainWindow::AddToDo1Click);
-  start_new2_ = AddItem(task, "StartNew2", QStringLiteral("Start"), kImageStart);
-  connect(start_new2_, &QAction::triggered, this, &MainWindow::RunToDoClick);
-  insert2_ = AddItem(task, "Insert2", QStringLiteral("Insert to log"), kImageInsert);
-  connect(insert2_, &QAction::triggered, this, &MainWindow::Insert2Click);
-  delete1_ = AddItem(task, "Delete1", QStringLiteral("Delete"), kImageDelete);
-  connect(delete1_, &QAction::triggered, this, &MainWindow::Delete1Click);
-  popup_menu2_->addSeparator();
-  connect(AddItem(popup_menu2_, "Expandall1", QStringLiteral("Expand all")), &QAction::triggered,
-          this, &MainWindow::Expandall1Click);
-  connect(AddItem(popup_menu2_, "Collapseall1", QStringLiteral("Collapse all")),
-          &QAction::triggered, this, &MainWindow::Collapseall1Click);
-  reload_todo_tree1_ = AddItem(popup_menu2_, "ReloadToDotree1", QStringLiteral("Reload tree"));
-  reload_todo_tree1_->setVisible(false);
-  connect(reload_todo_tree1_, &QAction::triggered, this, &MainWindow::ReloadToDotree1Click);
-  connect(popup_menu2_, &QMenu::aboutToShow, this, &MainWindow::PopupMenu2Popup);
-  todo_tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(todo_tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    popup_menu2_->popup(todo_tree_->viewport()->mapToGlobal(at));
-  });
+  static constexpr MenuRow kTreeProject[] = {
+      {"Addnew1", "Add new", kImageProject, &M::Addnew1Click},
+      {"Rate2", "Properties", kImageProperties, &M::Rate2Click, &M::rate2_},
+      {"Delete3", "Delete", kImageDelete, &M::Delete3Click, &M::delete3_},
+  };
+  static constexpr MenuRow kTreeTask[] = {
+      {"AddToDo1", "Add new", kImageAddPlanned, &M::AddToDo1Click},
+      {"StartNew2", "Start", kImageStart, &M::RunToDoClick, &M::start_new2_},
+      {"Insert2", "Insert to log", kImageInsert, &M::Insert2Click, &M::insert2_},
+      {"Delete1", "Delete", kImageDelete, &M::Delete1Click, &M::delete1_},
+  };
+  static constexpr MenuRow kTree[] = {
+      Submenu("Project1Sub", "Project...", kTreeProject),
+      Submenu("Task1Sub", "Task...", kTreeTask),
+      Separator(),
+      {"Expandall1", "Expand all", kNoImage, &M::Expandall1Click},
+      {"Collapseall1", "Collapse all", kNoImage, &M::Collapseall1Click},
+      {"ReloadToDotree1", "Reload tree", kNoImage, &M::ReloadToDotree1Click, &M::reload_todo_tree1_,
+       kHidden},
+  };
+  // Task list; the copy submenu gets one item per column below.
+  static constexpr MenuRow kTaskCopy[] = {
+      {"Entirerow1", "Entire row", kNoImage, &M::Entirerow1Click},
+      Separator(),
+  };
+  static constexpr MenuRow kTaskList[] = {
+      {"Run1", "Run", kImageStart, &M::TotalListDblClick},
+      {"Insert3", "Insert task", kImageInsert, &M::Insert3Click, &M::insert3_},
+      {"Plantime1", "Plan time", kNoImage, &M::Plantime1Click},
+      Submenu("Copy3", "Copy", kTaskCopy),
+  };
+  // Log grid.
+  static constexpr MenuRow kLogCopy[] = {
+      {"Record1", "Entire row", kNoImage, &M::Record1Click},
+      Separator(),
+      {"TimeStart1", "TimeStart", kNoImage, &M::TimeStart1Click},
+      {"TimeEnd1", "TimeEnd", kNoImage, &M::TimeEnd1Click},
+      {"TimeDelta1", "TimeDelta", kNoImage, &M::TimeDelta1Click},
+      {"Task1", "Task", kNoImage, &M::Task1Click},
+      {"Project1", "Project", kNoImage, &M::Project1Click},
+  };
+  static constexpr MenuRow kLog[] = {
+      {"Edit1", "Change", kImageProperties, &M::Edit1Click, &M::edit1_},
+      Submenu("Copy1", "Copy", kLogCopy),
+      {"Delete2", "Delete", kImageDelete, &M::Delete2Click, &M::delete2_},
+  };
+  struct PopupSpec {
+    const char* name;
+    std::span<const MenuRow> rows;
+    Handler about_to_show;
+  };
+  static constexpr PopupSpec kPopups[] = {
+      {"PopupMenu2", kTree, &M::PopupMenu2Popup},
+      {"TotalListMenu", kTaskList, &M::TotalListMenuPopup},
+      {"PopupMenu3", kLog, &M::PopupMenu3Popup},
+  };
+  // The views the menus pop up over, as kPopups.
+  QAbstractItemView* const views[] = {todo_tree_, task_list_, log_grid_};
 
-  // Task list.
-  total_list_menu_ = new QMenu(this);
-  total_list_menu_->setObjectName(QStringLiteral("TotalListMenu"));
-  connect(AddItem(total_list_menu_, "Run1", QStringLiteral("Run"), kImageStart),
-          &QAction::triggered, this, &MainWindow::TotalListDblClick);
-  insert3_ = AddItem(total_list_menu_, "Insert3", QStringLiteral("Insert task"), kImageInsert);
-  connect(insert3_, &QAction::triggered, this, &MainWindow::Insert3Click);
-  connect(AddItem(total_list_menu_, "Plantime1", QStringLiteral("Plan time")), &QAction::triggered,
-          this, &MainWindow::Plantime1Click);
-  QMenu* copy = AddSubmenu(total_list_menu_, "Copy3", QStringLiteral("Copy"));
-  connect(AddItem(copy, "Entirerow1", QStringLiteral("Entire row")), &QAction::triggered, this,
-          &MainWindow::Entirerow1Click);
-  copy->addSeparator();
+  for (int i = 0; i < 3; ++i) {
+    const PopupSpec& spec = kPopups[i];
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QLatin1String(spec.name));
+    AddRows(this, menu, spec.rows);
+    connect(menu, &QMenu::aboutToShow, this, spec.about_to_show);
+    QAbstractItemView* view = views[i];
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [menu, view](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });
+  }
+
   // One item per column, tagged with its index (initTotalsMenu).
+  QMenu* copy = findChild<QMenu*>(QStringLiteral("Copy3"));
   for (int column = 0; column < TaskListModel::kColumnCount; ++column) {
     QAction* item = copy->addAction(
         task_model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
@@ -425,66 +372,32 @@ void MainWindow::BuildPopupMenus() {
     item->setData(column);
     connect(item, &QAction::triggered, this, [this, column] { Copy3Click(column); });
   }
-  connect(total_list_menu_, &QMenu::aboutToShow, this, &MainWindow::TotalListMenuPopup);
-  task_list_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(task_list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    total_list_menu_->popup(task_list_->viewport()->mapToGlobal(at));
-  });
-
-  // Log grid.
-  popup_menu3_ = new QMenu(this);
-  popup_menu3_->setObjectName(QStringLiteral("PopupMenu3"));
-  edit1_ = AddItem(popup_menu3_, "Edit1", QStringLiteral("Change"), kImageProperties);
-  connect(edit1_, &QAction::triggered, this, &MainWindow::Edit1Click);
-  QMenu* log_copy = AddSubmenu(popup_menu3_, "Copy1", QStringLiteral("Copy"));
-  connect(AddItem(log_copy, "Record1", QStringLiteral("Entire row")), &QAction::triggered, this,
-          &MainWindow::Record1Click);
-  log_copy->addSeparator();
-  connect(AddItem(log_copy, "TimeStart1", QStringLiteral("TimeStart")), &QAction::triggered, this,
-          &MainWindow::TimeStart1Click);
-  connect(AddItem(log_copy, "TimeEnd1", QStringLiteral("TimeEnd")), &QAction::triggered, this,
-          &MainWindow::TimeEnd1Click);
-  connect(AddItem(log_copy, "TimeDelta1", QStringLiteral("TimeDelta")), &QAction::triggered, this,
-          &MainWindow::TimeDelta1Click);
-  connect(AddItem(log_copy, "Task1", QStringLiteral("Task")), &QAction::triggered, this,
-          &MainWindow::Task1Click);
-  connect(AddItem(log_copy, "Project1", QStringLiteral("Project")), &QAction::triggered, this,
-          &MainWindow::Project1Click);
-  delete2_ = AddItem(popup_menu3_, "Delete2", QStringLiteral("Delete"), kImageDelete);
-  connect(delete2_, &QAction::triggered, this, &MainWindow::Delete2Click);
-  connect(popup_menu3_, &QMenu::aboutToShow, this, &MainWindow::PopupMenu3Popup);
-  log_grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(log_grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    popup_menu3_->popup(log_grid_->viewport()->mapToGlobal(at));
-  });
 }
 
 void MainWindow::BuildToolBarsPopup() {
+  using M = MainWindow;
+  // In bar order: ContextBar, OptionsBar, VisBar.
+  static constexpr MenuRow kToolBars[] = {
+      {"Taskactions1", "Tasks actions", kNoImage, &M::Tasksactions1Click, nullptr, kChecked},
+      {"Options3", "Options", kNoImage, &M::Options1Click, nullptr, kChecked},
+      {"Showtoggles2", "Show switches", kNoImage, &M::Showtoggles1Click, nullptr, kChecked},
+  };
+  static constexpr MenuRow kRows[] = {
+      {"Hide1", "Hide", kNoImage, &M::Hide1Click},
+      // Kept for its place in the menu; it does nothing.
+      {"Lagebuttons1", "Lage buttons", kNoImage, nullptr, nullptr, kHidden},
+      {"Showcaptions1", "Show captions", kNoImage, &M::Showcaptions1Click, &M::show_captions1_,
+       kCheckable},
+      {"Listcaptions1", "List captions", kNoImage, &M::Listcaptions1Click, &M::list_captions1_,
+       kCheckable},
+      Separator(),
+      Submenu("Toolbars2", "Toolbars", kToolBars),
+  };
   tool_bars_popup_ = new QMenu(this);
   tool_bars_popup_->setObjectName(QStringLiteral("ToolBarsPopup"));
-  connect(AddItem(tool_bars_popup_, "Hide1", QStringLiteral("Hide")), &QAction::triggered, this,
-          &MainWindow::Hide1Click);
-  // Kept for its place in the menu; it does nothing.
-  AddItem(tool_bars_popup_, "Lagebuttons1", QStringLiteral("Lage buttons"))->setVisible(false);
-  show_captions1_ = AddItem(tool_bars_popup_, "Showcaptions1", QStringLiteral("Show captions"));
-  show_captions1_->setCheckable(true);
-  connect(show_captions1_, &QAction::triggered, this, &MainWindow::Showcaptions1Click);
-  list_captions1_ = AddItem(tool_bars_popup_, "Listcaptions1", QStringLiteral("List captions"));
-  list_captions1_->setCheckable(true);
-  connect(list_captions1_, &QAction::triggered, this, &MainWindow::Listcaptions1Click);
-  tool_bars_popup_->addSeparator();
-  QMenu* bars = AddSubmenu(tool_bars_popup_, "Toolbars2", QStringLiteral("Toolbars"));
-  bar_popup_items_[kContextBar] = AddItem(bars, "Taskactions1", QStringLiteral("Tasks actions"));
-  bar_popup_items_[kOptionsBar] = AddItem(bars, "Options3", QStringLiteral("Options"));
-  bar_popup_items_[kVisBar] = AddItem(bars, "Showtoggles2", QStringLiteral("Show switches"));
-  connect(bar_popup_items_[kContextBar], &QAction::triggered, this,
-          &MainWindow::Tasksactions1Click);
-  connect(bar_popup_items_[kOptionsBar], &QAction::triggered, this, &MainWindow::Options1Click);
-  connect(bar_popup_items_[kVisBar], &QAction::triggered, this, &MainWindow::Showtoggles1Click);
-  for (QAction* item : bar_popup_items_) {
-    item->setCheckable(true);
-    item->setChecked(true);
-  }
+  AddRows(this, tool_bars_popup_, kRows);
+  const QList<QAction*> bar_items = SubmenuItems(tool_bars_popup_, "Toolbars2");
+  for (int i = 0; i < kBarCount; ++i) bar_popup_items_[i] = bar_items[i];
   connect(tool_bars_popup_, &QMenu::aboutToShow, this, &MainWindow::ToolBarsPopupPopup);
 }
 
@@ -526,24 +439,22 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::BuildTray() {
+  using M = MainWindow;
+  static constexpr MenuRow kRows[] = {
+      {"StartNew1", "Start New", kImageStart, &M::StartNewButtonClick, &M::start_new1_},
+      {"Pause1", "Pause", kImagePause, &M::PauseButtonClick, &M::pause1_, kCheckable},
+      {"Stop1", "Stop", kImageStop, &M::StopButtonClick, &M::stop1_},
+      {"Insert1", "Insert", kImageInsert, &M::InsertTaskButClick, &M::insert1_},
+      Separator("N1"),
+      Submenu("Switchto1", "Switch to...", {}, &M::switch_to1_),
+      Separator("N7"),
+      {"Exit1", "Shut down", kImageShutDown, &M::ExitButtonClick},
+  };
   tray_menu_ = new QMenu(this);
   tray_menu_->setObjectName(QStringLiteral("PopupMenu1"));
-  start_new1_ = AddItem(tray_menu_, "StartNew1", QStringLiteral("Start New"), kImageStart);
-  connect(start_new1_, &QAction::triggered, this, &MainWindow::StartNewButtonClick);
-  pause1_ = AddItem(tray_menu_, "Pause1", QStringLiteral("Pause"), kImagePause);
-  pause1_->setCheckable(true);
-  connect(pause1_, &QAction::triggered, this, [this] { PauseButtonClick(); });
-  stop1_ = AddItem(tray_menu_, "Stop1", QStringLiteral("Stop"), kImageStop);
-  connect(stop1_, &QAction::triggered, this, &MainWindow::StopButtonClick);
-  insert1_ = AddItem(tray_menu_, "Insert1", QStringLiteral("Insert"), kImageInsert);
-  connect(insert1_, &QAction::triggered, this, &MainWindow::InsertTaskButClick);
-  tray_menu_->addSeparator()->setObjectName(QStringLiteral("N1"));
-  switch_to1_ = AddSubmenu(tray_menu_, "Switchto1", QStringLiteral("Switch to..."));
   switch_group_ = new QActionGroup(this);
   switch_group_->setExclusive(true);
-  tray_menu_->addSeparator()->setObjectName(QStringLiteral("N7"));
-  connect(AddItem(tray_menu_, "Exit1", QStringLiteral("Shut down"), kImageShutDown),
-          &QAction::triggered, this, &MainWindow::ExitButtonClick);
+  AddRows(this, tray_menu_, kRows);
   connect(tray_menu_, &QMenu::aboutToShow, this, &MainWindow::PopupMenu1Popup);
 
   tray_ = new QSystemTrayIcon(BarImages16(kImageTrayIdle), this);
@@ -552,10 +463,8 @@ void MainWindow::BuildTray() {
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
     if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) ShowMainWindow();
   });
-  if (auto* library = dynamic_cast<GuiLibrary*>(&gui_)) {
-    library->SetTrayMenuHooks([this] { tray_->setContextMenu(nullptr); },
-                              [this] { tray_->setContextMenu(tray_menu_); });
-  }
+  gui_.SetTrayMenuHooks([this] { tray_->setContextMenu(nullptr); },
+                        [this] { tray_->setContextMenu(tray_menu_); });
 }
 
 void MainWindow::FormCreate() {
@@ -571,10 +480,9 @@ void MainWindow::ApplyTrackerState() {
     status_panels_[i]->setVisible(!tracker_.status_panel_hidden(i));
   }
   notes_label_->setVisible(tracker_.notes_session_open());
-  open_db_button_->setVisible(tracker_.open_notes_db_visible());
+  bar_state_.ShowLaunchers(tracker_.open_notes_db_visible(), tracker_.reporter_visible());
   open_db1_->setVisible(tracker_.open_notes_db_visible());
   reload_todo_tree1_->setVisible(tracker_.open_notes_db_visible());
-  start_reporter_button_->setVisible(tracker_.reporter_visible());
   reporter1_->setVisible(tracker_.reporter_visible());
   if (tracker_.hide_to_tray() && QSystemTrayIcon::isSystemTrayAvailable()) {
     // No task-bar button while living in the tray.
@@ -639,6 +547,11 @@ void MainWindow::RunCommand(const std::function<void()>& command) {
   }
 }
 
+void MainWindow::RunAndRefresh(const std::function<void()>& command) {
+  RunCommand(command);
+  CommandsChanged();
+}
+
 void MainWindow::UpdateStatusPanels() {
   const DayLog& log = tracker_.day_log();
   status_panels_[0]->setText(log.status_time_text());
@@ -658,13 +571,11 @@ void MainWindow::StartNewButtonClick() {
 }
 
 void MainWindow::PauseButtonClick() {
-  RunCommand([this] { tracker_.session().PauseButtonClick(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.session().PauseButtonClick(); });
 }
 
 void MainWindow::StopButtonClick() {
-  RunCommand([this] { tracker_.session().StopButtonClick(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.session().StopButtonClick(); });
 }
 
 int MainWindow::SelectedItem() const {
@@ -726,20 +637,10 @@ void MainWindow::TrayImageChanged(TrayImage image) {
 }
 
 void MainWindow::CommandsChanged() {
-  const CommandStates& c = tracker_.session().commands();
-  start_new_button_->setEnabled(c.start_new);
-  pause_button_->setEnabled(c.pause);
-  pause_button_->setChecked(c.pause_down);
-  stop_button_->setEnabled(c.stop);
-  insert_button_->setEnabled(c.insert_task);
+  bar_state_.ApplyCommands(tracker_.session().commands());
   // The tray menu mirrors the buttons at once, not only when it opens: the
   // platform's tray may show it without telling.
-  const TrayMenuStates tray = TrayMenuEnabling(c);
-  start_new1_->setEnabled(tray.start_new);
-  pause1_->setEnabled(tray.pause);
-  pause1_->setChecked(tray.pause_checked);
-  stop1_->setEnabled(tray.stop);
-  insert1_->setEnabled(tray.insert);
+  ApplyTrayMenuStates();
   UpdateMenuStatus();
   abcTrayIcon1MouseMove();
 }
@@ -798,13 +699,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::PopupMenu1Popup() {
+  ApplyTrayMenuStates();
+  RebuildSwitchTo();
+}
+
+void MainWindow::ApplyTrayMenuStates() {
   const TrayMenuStates s = TrayMenuEnabling(tracker_.session().commands());
   start_new1_->setEnabled(s.start_new);
   pause1_->setEnabled(s.pause);
   pause1_->setChecked(s.pause_checked);
   stop1_->setEnabled(s.stop);
   insert1_->setEnabled(s.insert);
-  RebuildSwitchTo();
 }
 
 void MainWindow::RebuildSwitchTo() {
@@ -825,10 +730,8 @@ void MainWindow::RebuildSwitchTo() {
     const SwitchItemState state = SwitchItemEnabling(commands, item.marker != TaskMarker::kNone);
     action->setEnabled(state.enabled);
     action->setChecked(state.checked);
-    connect(action, &QAction::triggered, this, [this, i] {
-      RunCommand([this, i] { tracker_.session().SwithToTask1Click(i); });
-      CommandsChanged();
-    });
+    connect(action, &QAction::triggered, this,
+            [this, i] { RunAndRefresh([this, i] { tracker_.session().SwithToTask1Click(i); }); });
   }
 }
 
@@ -887,13 +790,13 @@ void MainWindow::TotalListColumnClick(int column) { SortTaskList(tracker_.day_lo
 
 void MainWindow::ToDo1Click() {
   todo_checked_ = !todo_checked_;
-  SwitchPane(todo_checked_, todo2_, show_todo_button_, panel2_,
+  SwitchPane(todo_checked_, todo2_, bar_state_.button(ToolBarState::kShowToDo), panel2_,
              QSize(todo_width_ + kSplitterWidth, 0));
 }
 
 void MainWindow::Log1Click() {
   log_checked_ = !log_checked_;
-  SwitchPane(log_checked_, log2_, show_log_button_, panel4_,
+  SwitchPane(log_checked_, log2_, bar_state_.button(ToolBarState::kShowLog), panel4_,
              QSize(0, log_height_ + kSplitterWidth));
 }
 
@@ -934,7 +837,7 @@ void MainWindow::Rate1Click() {
 
 void MainWindow::ApplyRateView() {
   rate1_->setChecked(rate_checked_);
-  show_rate_button_->setChecked(rate_checked_);
+  bar_state_.button(ToolBarState::kShowRate)->setChecked(rate_checked_);
   DayLog& log = tracker_.day_log();
   log.rate_view = rate_checked_;
   task_list_->ApplyRateView(rate_checked_);
@@ -1101,33 +1004,27 @@ void MainWindow::Listcaptions1Click() {
 // tree and the log, so the buttons and menus follow afterwards.
 
 void MainWindow::Addnew1Click() {
-  RunCommand([this] { tracker_.planning().Addnew1Click(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().Addnew1Click(); });
 }
 
 void MainWindow::Rate2Click() {
-  RunCommand([this] { tracker_.planning().Rate2Click(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().Rate2Click(); });
 }
 
 void MainWindow::Delete3Click() {
-  RunCommand([this] { tracker_.planning().Delete3Click(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().Delete3Click(); });
 }
 
 void MainWindow::AddToDo1Click() {
-  RunCommand([this] { tracker_.planning().AddToDo1Click(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().AddToDo1Click(); });
 }
 
 void MainWindow::RunToDoClick() {
-  RunCommand([this] { tracker_.planning().RunToDoClick(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().RunToDoClick(); });
 }
 
 void MainWindow::Delete1Click() {
-  RunCommand([this] { tracker_.planning().Delete1Click(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().Delete1Click(); });
 }
 
 void MainWindow::Expandall1Click() {
@@ -1139,8 +1036,7 @@ void MainWindow::Collapseall1Click() {
 }
 
 void MainWindow::ReloadToDotree1Click() {
-  RunCommand([this] { tracker_.planning().ReloadToDotree1Click(); });
-  CommandsChanged();
+  RunAndRefresh([this] { tracker_.planning().ReloadToDotree1Click(); });
 }
 
 // Log editing

@@ -12,6 +12,7 @@
 #include "guilink.h"
 #include "menurules.h"
 #include "tasksession.h"
+#include "toolbarstate.h"
 #include "tracker.h"
 
 class QAction;
@@ -59,7 +60,6 @@ class MainWindow : public QMainWindow, private SessionUi {
   TaskListView* task_list() { return task_list_; }
   QTreeWidget* todo_tree() { return todo_tree_; }
   ToDoTreeView* todo_tree_view() { return todo_tree_view_; }
-  PlanningDialogs* planning_dialogs() { return planning_dialogs_.get(); }
   // The task list's selected item, or -1.
   int SelectedItem() const;
   // The log grid's current row; the first row when none was chosen.
@@ -160,12 +160,17 @@ class MainWindow : public QMainWindow, private SessionUi {
   void ShowMainWindow() override;
   void TrayImageChanged(TrayImage image) override;
   void CommandsChanged() override;
+  // Start, Pause, Stop and Insert of the tray menu.
+  void ApplyTrayMenuStates();
   void FocusLogRow(int row) override;
 
   // Runs a command; an error it raises ends it with its message.
   void RunCommand(const std::function<void()>& command);
   // Runs a log editing command and selects the row it gives (none when < 0).
   void RunLogEdit(const std::function<int()>& command);
+  // Runs a command that may start a task or change the tree and the log, so
+  // the buttons and menus follow afterwards.
+  void RunAndRefresh(const std::function<void()>& command);
   void BuildViews();
   void BuildToolBars();
   void BuildMainMenu();
@@ -233,15 +238,7 @@ class MainWindow : public QMainWindow, private SessionUi {
   QAction* show_captions1_ = nullptr;
   QAction* list_captions1_ = nullptr;
 
-  QAction* start_new_button_ = nullptr;
-  QAction* pause_button_ = nullptr;
-  QAction* stop_button_ = nullptr;
-  QAction* insert_button_ = nullptr;
-  QAction* open_db_button_ = nullptr;
-  QAction* start_reporter_button_ = nullptr;
-  QAction* show_todo_button_ = nullptr;
-  QAction* show_log_button_ = nullptr;
-  QAction* show_rate_button_ = nullptr;
+  ToolBarState bar_state_;
 
   // Main menu.
   QAction* open_db1_ = nullptr;
@@ -268,7 +265,6 @@ class MainWindow : public QMainWindow, private SessionUi {
   QActionGroup* switch_group_ = nullptr;
 
   // To-do tree menu PopupMenu2.
-  QMenu* popup_menu2_ = nullptr;
   QAction* rate2_ = nullptr;
   QAction* delete3_ = nullptr;
   QAction* start_new2_ = nullptr;
@@ -277,11 +273,9 @@ class MainWindow : public QMainWindow, private SessionUi {
   QAction* reload_todo_tree1_ = nullptr;
 
   // Task list menu TotalListMenu.
-  QMenu* total_list_menu_ = nullptr;
   QAction* insert3_ = nullptr;
 
   // Log grid menu PopupMenu3.
-  QMenu* popup_menu3_ = nullptr;
   QAction* edit1_ = nullptr;
   QAction* delete2_ = nullptr;
 

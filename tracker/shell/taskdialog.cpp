@@ -11,28 +11,13 @@
 #include <QScreen>
 #include <QTimeEdit>
 #include <algorithm>
-#include <iterator>
-
-#include "names.h"
-#include "projectlist.h"
 
 namespace ravell {
 namespace {
 
-struct ModeInfo {
-  const char* text;
-  const char* caption;
-  int height;  // client size of the classic layout
-  int width;
-};
-
-// Indexed by TaskDialog::Mode.
-constexpr ModeInfo kModes[] = {
-    {"New", "New task", 68, 367},
-    {"Insert", "Insert record", 110, 367},
-    {"Pause", "Create pause task", 110, 333},
-    {"Add ToDo", "Add To Do", 68, 367},
-    {"Change", "Change record", 145, 333},
+// Client size of the classic layout, indexed by TaskForm::Mode.
+constexpr QSize kClassicSizes[] = {
+    {367, 68}, {367, 110}, {333, 110}, {367, 68}, {333, 145},
 };
 
 constexpr int kMargin = 8;
@@ -40,21 +25,6 @@ constexpr int kGap = 6;         // between neighbours in a row
 constexpr int kColumnGap = 10;  // between the picker columns
 constexpr int kRowGap = 8;
 constexpr int kLabelGap = 2;  // between a label and the input below it
-constexpr int kSecondsPerDay = 24 * 60 * 60;
-
-QTime WholeSeconds(QTime time) {
-  if (!time.isValid()) return QTime(0, 0);
-  return QTime(time.hour(), time.minute(), time.second());
-}
-
-// Times of day wrap at midnight, as the pickers cannot show more.
-QTime Plus(QTime start, QTime delta) { return start.addSecs(QTime(0, 0).secsTo(delta)); }
-
-QTime Between(QTime start, QTime end) {
-  int seconds = start.secsTo(end);
-  if (seconds < 0) seconds += kSecondsPerDay;
-  return QTime(0, 0).addSecs(seconds);
-}
 
 QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -79,9 +49,9 @@ QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) 
 }  // namespace
 
 TaskDialog::TaskDialog(TaskDialogHooks hooks, QWidget* parent)
-    : QDialog(parent), hooks_(std::move(hooks)) {
+    : QDialog(parent), form_(std::move(hooks)) {
   setObjectName(QStringLiteral("TForm2"));
-  setWindowTitle(QLatin1String(kModes[0].caption));
+  setWindowTitle(form_.Caption());
 
   // Created in reading and tab order: each label before its input.
   project_label_ = MakeLabel("ProjectLabel", QStringLiteral("Project:"), this);
@@ -137,22 +107,14 @@ TaskDialog::TaskDialog(TaskDialogHooks hooks, QWidget* parent)
 }
 
 void TaskDialog::InitProjects() {
-  combo_project_->addItems(hooks_.projects);
+  combo_project_->addItems(form_.hooks().projects);
   combo_project_->addItem(QStringLiteral("Undefined"));
   combo_project_->setCurrentIndex(0);
 }
 
-bool TaskDialog::SetMode(const QString& mode) {
-  for (int i = 0; i < static_cast<int>(std::size(kModes)); ++i) {
-    if (mode == QLatin1String(kModes[i].text)) {
-      mode_ = static_cast<Mode>(i);
-      return true;
-    }
-  }
-  return false;
-}
+bool TaskDialog::SetMode(const QString& mode) { return form_.SetMode(mode); }
 
-QString TaskDialog::mode() const { return QLatin1String(kModes[static_cast<int>(mode_)].text); }
+QString TaskDialog::mode() const { return form_.ModeText(); }
 
 void TaskDialog::SetProjectText(const QString& project) {
   const int index = combo_project_->findText(project, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -163,12 +125,12 @@ void TaskDialog::SetProjectText(const QString& project) {
 void TaskDialog::SetTaskText(const QString& task) { edit1_->setEditText(task); }
 
 void TaskDialog::SetTimes(QTime start, QTime end) {
-  start = WholeSeconds(start);
-  end = WholeSeconds(end);
+  start = TaskForm::WholeSeconds(start);
+  end = TaskForm::WholeSeconds(end);
   linking_times_ = true;
   time_start_->setTime(start);
   time_end_->setTime(end);
-  time_delta_->setTime(Between(start, end));
+  time_delta_->setTime(TaskForm::Between(start, end));
   linking_times_ = false;
 }
 
@@ -197,25 +159,26 @@ void TaskDialog::FormShow() {
 
 void TaskDialog::ComboProjectChange() {
   const QString project = ProjectText();
-  rate_->setText(hooks_.rate_text ? hooks_.rate_text(project) : QString());
+  const TaskDialogHooks& hooks = form_.hooks();
+  rate_->setText(hooks.rate_text ? hooks.rate_text(project) : QString());
   // Refilling the list must not touch what is typed in the task box.
   const QString task = edit1_->currentText();
   edit1_->clear();
-  if (hooks_.planned_tasks) edit1_->addItems(hooks_.planned_tasks(project));
+  if (hooks.planned_tasks) edit1_->addItems(hooks.planned_tasks(project));
   edit1_->setCurrentIndex(-1);
   edit1_->setEditText(task);
 }
 
 void TaskDialog::LayOut() {
-  const ModeInfo& info = kModes[static_cast<int>(mode_)];
-  const bool pickers = mode_ == Mode::kInsert || mode_ == Mode::kChange;
-  const bool pause = mode_ == Mode::kPause;
-  const bool change = mode_ == Mode::kChange;
+  const QSize classic = kClassicSizes[static_cast<int>(form_.mode())];
+  const bool pickers = form_.ShowsPickers();
+  const bool pause = form_.ShowsPauseButtons();
+  const bool change = form_.ShowsChangeButtons();
 
-  setWindowTitle(QLatin1String(info.caption));
-  create_task_button_->setText(change ? QStringLiteral("Change") : QStringLiteral("Create task"));
-  cancel_pause_button_->setText(change ? QStringLiteral("Cancel") : QStringLiteral("Cancel pause"));
-  create_task_button_->setDefault(pause || change);
+  setWindowTitle(form_.Caption());
+  create_task_button_->setText(form_.ConfirmCaption());
+  cancel_pause_button_->setText(form_.CancelCaption());
+  create_task_button_->setDefault(form_.ConfirmIsDefault());
 
   // The classic sizes hold with common fonts; larger fonts grow the dialog.
   const int label_height = project_label_->sizeHint().height();
@@ -232,16 +195,17 @@ void TaskDialog::LayOut() {
   const int change_button_width = std::max(
       {75, create_task_button_->sizeHint().width(), cancel_pause_button_->sizeHint().width()});
 
-  const int width = std::max({info.width, 2 * kMargin + 2 * kGap + ok_width + 2 * min_list_width,
-                              2 * kMargin + 2 * kColumnGap + 3 * min_column_width,
-                              2 * kMargin + kGap + 2 * change_button_width});
+  const int width =
+      std::max({classic.width(), 2 * kMargin + 2 * kGap + ok_width + 2 * min_list_width,
+                2 * kMargin + 2 * kColumnGap + 3 * min_column_width,
+                2 * kMargin + kGap + 2 * change_button_width});
   const int lists_height = label_height + kLabelGap + row_height;
   const int pickers_height = label_height + kLabelGap + row_height;
   int content_height = lists_height;
   if (pickers) content_height += kRowGap + pickers_height;
   if (pause) content_height += 2 * kRowGap + row_height;
   if (change) content_height += kRowGap + row_height;
-  const int height = std::max(info.height, content_height + 2 * kMargin);
+  const int height = std::max(classic.height(), content_height + 2 * kMargin);
 
   // Content centred vertically in the fixed client area.
   int y = (height - content_height) / 2;
@@ -339,64 +303,48 @@ bool TaskDialog::Edit1KeyPress(QKeyEvent* event) {
 }
 
 void TaskDialog::DoOk() {
-  // In "Change" only the Change button confirms; OK and Enter just close.
-  if (mode_ == Mode::kChange) {
+  if (!form_.OkConfirms()) {
     reject();
     return;
   }
   if (!NamesAcceptable()) return;
-  if (mode_ == Mode::kInsert && !IntervalAcceptable()) return;
+  if (form_.OkChecksInterval() && !IntervalAcceptable()) return;
   // A hook may end the program and take the dialog with it.
   QPointer<TaskDialog> self(this);
-  switch (mode_) {
-    case Mode::kNew:
-      if (hooks_.new_task) hooks_.new_task(ProjectText(), TaskText());
-      break;
-    case Mode::kInsert:
-      if (hooks_.insert_task) hooks_.insert_task(ProjectText(), TaskText(), StartTime(), EndTime());
-      break;
-    case Mode::kPause:
-    case Mode::kAddToDo:
-    case Mode::kChange:
-      break;
-  }
+  form_.Confirm(ProjectText(), TaskText(), StartTime(), EndTime());
   if (self) done(kOk);
 }
 
 void TaskDialog::CreateTaskButtonClick() {
   if (!NamesAcceptable()) return;
-  if (mode_ == Mode::kChange && !IntervalAcceptable()) return;
+  if (form_.ButtonChecksInterval() && !IntervalAcceptable()) return;
   done(kOk);
 }
 
 bool TaskDialog::NamesAcceptable() {
-  const QString project = TypedName(ProjectText());
-  const QString task = TypedName(TaskText());
-  if (project != ProjectText()) SetProjectText(project);
-  if (task != TaskText()) SetTaskText(task);
-  // A project named here may also become a line of projects.lst.
-  QString problem =
-      ProjectList::NameProblem(project, hooks_.max_name_bytes, NameSubject::kTaskOrProject);
-  QWidget* field = combo_project_;
-  if (problem.isEmpty()) {
-    problem = NameProblem(task, NameSubject::kTaskOrProject, hooks_.max_name_bytes);
-    field = edit1_;
+  const TaskForm::NameCheck check = form_.CheckNames(ProjectText(), TaskText());
+  if (check.project != ProjectText()) SetProjectText(check.project);
+  if (check.task != TaskText()) SetTaskText(check.task);
+  if (check.problem.isEmpty()) return true;
+  Warn(check.problem);
+  if (check.field == TaskForm::Field::kProject) {
+    combo_project_->setFocus();
+  } else {
+    edit1_->setFocus();
   }
-  if (problem.isEmpty()) return true;
-  Warn(problem);
-  field->setFocus();
   return false;
 }
 
 bool TaskDialog::IntervalAcceptable() {
-  if (EndTime() >= StartTime()) return true;
-  Warn(QStringLiteral("A record cannot end before it starts."));
+  const QString problem = TaskForm::IntervalProblem(StartTime(), EndTime());
+  if (problem.isEmpty()) return true;
+  Warn(problem);
   return false;
 }
 
 void TaskDialog::Warn(const QString& text) {
-  if (hooks_.warn) {
-    hooks_.warn(text);
+  if (form_.hooks().warn) {
+    form_.hooks().warn(text);
   } else {
     QMessageBox::warning(this, windowTitle(), text);
   }
@@ -405,22 +353,22 @@ void TaskDialog::Warn(const QString& text) {
 void TaskDialog::TimeStartChange() {
   if (linking_times_) return;
   linking_times_ = true;
-  time_end_->setTime(Plus(StartTime(), DeltaTime()));
-  time_delta_->setTime(Between(StartTime(), EndTime()));
+  time_end_->setTime(TaskForm::Plus(StartTime(), DeltaTime()));
+  time_delta_->setTime(TaskForm::Between(StartTime(), EndTime()));
   linking_times_ = false;
 }
 
 void TaskDialog::TimeEndChange() {
   if (linking_times_) return;
   linking_times_ = true;
-  time_delta_->setTime(Between(StartTime(), EndTime()));
+  time_delta_->setTime(TaskForm::Between(StartTime(), EndTime()));
   linking_times_ = false;
 }
 
 void TaskDialog::TimeDeltaChange() {
   if (linking_times_) return;
   linking_times_ = true;
-  time_end_->setTime(Plus(StartTime(), DeltaTime()));
+  time_end_->setTime(TaskForm::Plus(StartTime(), DeltaTime()));
   linking_times_ = false;
 }
 

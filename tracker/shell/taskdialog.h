@@ -2,9 +2,9 @@
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <QTime>
-#include <functional>
+
+#include "taskform.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -15,29 +15,10 @@ class QTimeEdit;
 
 namespace ravell {
 
-// All the task dialog knows of the tracker. The hooks run inside the dialog's
-// event handling, so they report their own errors instead of throwing.
-struct TaskDialogHooks {
-  // The projects to offer, without "Undefined" (the dialog appends it).
-  QStringList projects;
-  // The project list's rate text for a project.
-  std::function<QString(const QString& project)> rate_text;
-  // The planned tasks under the project's to-do tree node; may be unset.
-  std::function<QStringList(const QString& project)> planned_tasks;
-  // Confirming in mode "New": start the task.
-  std::function<void(const QString& project, const QString& task)> new_task;
-  // Confirming in mode "Insert": insert the record.
-  std::function<void(const QString& project, const QString& task, QTime start, QTime end)>
-      insert_task;
-  // Tells why a confirmation was refused; a warning message box when unset.
-  std::function<void(const QString& text)> warn;
-  // The most bytes of a name the storage target keeps; 0 for no limit.
-  qsizetype max_name_bytes = 0;
-};
-
 // The task dialog TForm2: project, task name and, for records, an interval.
 // What it shows and what confirming does depend on the mode text set before
-// showing: "New", "Insert", "Pause", "Add ToDo" or "Change".
+// showing: "New", "Insert", "Pause", "Add ToDo" or "Change". The rules are
+// TaskForm's; the dialog lays out the fields and shows the refusals.
 //
 // The parent is used for ownership and to centre on, nothing else: the
 // dialog never shows or raises it, so confirming from the tray leaves a
@@ -78,8 +59,6 @@ class TaskDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Mode { kNew, kInsert, kPause, kAddToDo, kChange };
-
   void InitProjects();
   bool Edit1KeyPress(QKeyEvent* event);
   void TimeStartChange();
@@ -94,8 +73,7 @@ class TaskDialog : public QDialog {
   void LayOut();
   void CentreOnOwner();
 
-  TaskDialogHooks hooks_;
-  Mode mode_ = Mode::kNew;
+  TaskForm form_;
   bool linking_times_ = false;
 
   QLabel* project_label_;
