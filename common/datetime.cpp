@@ -44,6 +44,4 @@ QTime TimeOf(DateTime value) {
   return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
-QDateTime DateTimeOf(DateTime value) { return QDateTime(DateOf(value), TimeOf(value)); }
-
 }  // namespace ravell

@@ -26,6 +26,5 @@ DateTime EncodeDateTime(const QDateTime& moment);
 
 QDate DateOf(DateTime value);
 QTime TimeOf(DateTime value);  // time of day, to the millisecond
-QDateTime DateTimeOf(DateTime value);
 
 }  // namespace ravell

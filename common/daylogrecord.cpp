@@ -42,11 +42,21 @@ QByteArray ComposeDayLogRecord(const DayLogRecord& record, DayLogForm form) {
   return out;
 }
 
+QByteArray WithDayLogRateText(const QByteArray& line, QByteArrayView rate) {
+  // The rate is the text between the last "<Rate>" and the line's tail.
+  constexpr QByteArrayView kTail = "</Rate></TaskInstance>\r\n";
+  const qsizetype open = line.lastIndexOf("<Rate>");
+  if (open < 0 || !line.endsWith(kTail)) return line;
+  QByteArray out = line.left(open + 6);
+  out.append(rate).append(kTail);
+  return out;
+}
+
 namespace {
 
 constexpr QByteArrayView kRecordStart = "<TaskInstance>";
 constexpr QByteArrayView kRecordEnd = "</TaskInstance>";
-constexpr QByteArrayView kRecordTag = "TaskInstance";
+constexpr QByteArrayView kRecordTag = kDayLogRecordName;
 constexpr QByteArrayView kRecordEndTag = "/TaskInstance";
 
 const char* const kElementNames[kDayLogElementCount] = {"Prolog",    "Year",    "Month",     "Day",
@@ -164,6 +174,38 @@ bool DayLogRecordReader::Next(DayLogRecordView* record) {
   return true;
 }
 
+bool HasNeededElements(const DayLogRecordView& record, DayLogNeeds needs) {
+  const auto& p = record.present;
+  if (record.damaged || !p[kElementTimeStart] || !p[kElementTimeEnd] || !p[kElementTimeDelta]) {
+    return false;
+  }
+  if (needs == DayLogNeeds::kTracker) {
+    return p[kElementName] && p[kElementProject] && p[kElementTaskId];
+  }
+  return p[kElementYear] && p[kElementMonth] && p[kElementDay];
+}
+
+QList<QByteArrayView> SplitDayLogUnits(QByteArrayView data) {
+  // A unit whose last record has begun but not ended takes the next line.
+  const auto open = [](QByteArrayView unit) {
+    const qsizetype start = unit.lastIndexOf(kRecordStart);
+    return start >= 0 && unit.indexOf(kRecordEnd, start) < 0;
+  };
+  QList<QByteArrayView> units;
+  for (qsizetype at = 0; at < data.size();) {
+    const qsizetype lf = data.indexOf('\n', at);
+    const qsizetype end = lf < 0 ? data.size() : lf + 1;
+    const QByteArrayView line = data.sliced(at, end - at);
+    if (!units.isEmpty() && open(units.back()) && !line.contains(kRecordStart)) {
+      units.back() = QByteArrayView(units.back().data(), units.back().size() + line.size());
+    } else {
+      units.append(line);
+    }
+    at = end;
+  }
+  return units;
+}
+
 DayLogContents ReadDayLogRecords(const QByteArray& data) {
   DayLogContents contents;
   DayLogRecordReader reader(data);
@@ -174,11 +216,7 @@ DayLogContents ReadDayLogRecords(const QByteArray& data) {
       ++contents.outside;
     }
     after_last = view.end;
-    const auto& p = view.present;
-    const bool complete = !view.damaged && p[kElementTimeStart] && p[kElementTimeEnd] &&
-                          p[kElementTimeDelta] && p[kElementName] && p[kElementProject] &&
-                          p[kElementTaskId];
-    if (!complete) {
+    if (!HasNeededElements(view, DayLogNeeds::kTracker)) {
       ++contents.dropped;
       continue;
     }

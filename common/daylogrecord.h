@@ -27,6 +27,14 @@ enum class DayLogForm { kTracker, kReporter };
 
 QByteArray ComposeDayLogRecord(const DayLogRecord& record, DayLogForm form);
 
+// A composed line with `rate` as its Rate text, for a rate no integer holds
+// or one kept as the file had it. A line that does not end as
+// ComposeDayLogRecord ends it is returned as it is.
+QByteArray WithDayLogRateText(const QByteArray& line, QByteArrayView rate);
+
+// The tag name of a record ("TaskInstance").
+inline constexpr char kDayLogRecordName[] = "TaskInstance";
+
 // The elements of a record in the order both programs write them.
 enum DayLogElement {
   kElementProlog,
@@ -76,6 +84,21 @@ class DayLogRecordReader {
   qsizetype pos_ = 0;
 };
 
+// What each program needs of a record to take it: the tracker the times
+// and the task (its date is the file's), the reporter the date and the
+// times (a record without name, project or id shows them as undefined).
+// Neither takes a damaged record.
+enum class DayLogNeeds { kTracker, kReporter };
+bool HasNeededElements(const DayLogRecordView& record, DayLogNeeds needs);
+
+// A day log cut into units of whole lines, for a write-back that changes one
+// record and keeps every other byte: a unit is one line, or the lines of a
+// record that a line end cuts in two. A line joins the unit before it while
+// that unit's last "<TaskInstance>" has no "</TaskInstance>" after it, unless
+// the line holds a "<TaskInstance>" of its own. The units put together are
+// the data.
+QList<QByteArrayView> SplitDayLogUnits(QByteArrayView data);
+
 struct DayLogContents {
   QList<DayLogRecord> records;
   int dropped = 0;  // records that lacked a field, such as one cut off by the end
@@ -83,7 +106,8 @@ struct DayLogContents {
   int outside = 0;  // stretches of text outside every record, blanks aside
 };
 
-// Reads every complete record; one that lacks a field is counted as dropped.
+// Reads every record the tracker takes (DayLogNeeds::kTracker); one that
+// lacks a field is counted as dropped.
 DayLogContents ReadDayLogRecords(const QByteArray& data);
 
 }  // namespace ravell

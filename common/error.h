@@ -1,5 +1,18 @@
 #pragma once
 
+// Where errors go. What reads, writes or converts (files, texts, tables)
+// throws these and shows nothing. A damaged record is no error: the day log
+// readers skip and count it, and their callers warn about it.
+// Whoever runs a command (the tracker's Tracker, TaskSession and windows'
+// RunCommand; the reporter's record editing, export, report and preview)
+// catches Error and shows message() as it is through MessageBoxes
+// (messages.h, so tests answer them) with MsgIcon::kError; the program goes
+// on. At start-up (Tracker::Start, ReporterStartup with its consolidation)
+// each part that cannot be read is shown once and the program starts on
+// the rest (only a Notes link that cannot open ends the tracker); records
+// left out are summed up in one warning. No exception leaves a plug-in's C
+// entry points.
+
 #include <QString>
 #include <exception>
 

@@ -2,16 +2,20 @@
 
 #include <QByteArray>
 
+#include "daylogrecord.h"
 #include "textcodec.h"
 
 namespace ravell {
 namespace {
 
-// The elements of a day log record, in their order there.
-constexpr const char* kRecordElements[] = {
-    "TaskInstance", "Prolog",    "Year", "Month",   "Day",    "TimeStart",
-    "TimeEnd",      "TimeDelta", "Name", "Project", "TaskId", "Rate",
-};
+// The record's tag, then its elements in their order there.
+QList<const char*> RecordTags() {
+  QList<const char*> tags{kDayLogRecordName};
+  for (int e = 0; e < kDayLogElementCount; ++e) {
+    tags << DayLogElementName(static_cast<DayLogElement>(e));
+  }
+  return tags;
+}
 
 QString Subject(NameSubject subject) {
   return subject == NameSubject::kProject ? QStringLiteral("A project name")
@@ -28,7 +32,7 @@ QString NameProblem(const QString& name, NameSubject subject, qsizetype max_byte
   }
   // The readers compare tags byte for byte, case included.
   const QByteArray bytes = ToFileText(name);
-  for (const char* element : kRecordElements) {
+  for (const char* element : RecordTags()) {
     if (bytes.contains(QByteArray("</") + element)) {
       return Subject(subject) +
              QStringLiteral(" cannot hold \"</%1\": the day log file ends a field at \"</%1>\".")

@@ -51,8 +51,6 @@ QString OptionsModel::path() const {
   return folder_ + QLatin1Char('/') + QLatin1String(Settings::kFileName);
 }
 
-QStringList OptionsModel::KnownTargets() { return {Key("Log"), Key("Notes"), Key("Combine")}; }
-
 OptionsValues OptionsModel::Load() {
   const Settings settings(folder_);
   OptionsValues values;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QString>
-#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -73,9 +72,6 @@ class OptionsModel {
   // it as it was. A read-only password keeps its stored text. Throws Error
   // for refused values, FileError when the file cannot be read or written.
   void Save(const OptionsValues& values);
-
-  // "Log", "Notes", "Combine".
-  static QStringList KnownTargets();
 
  private:
   QString folder_;

@@ -3,37 +3,16 @@
 #include <vector>
 
 #include "consolidation.h"
+#include "daylogrecord.h"
 #include "logtables.h"
 
 namespace ravell {
 
-namespace {
-
-const QByteArray kStart = "<TaskInstance>";
-const QByteArray kEnd = "</TaskInstance>";
-
-// A unit whose last record has begun but not ended takes the next line,
-// unless that line begins a record of its own.
-bool Open(const QByteArray& unit) {
-  const qsizetype start = unit.lastIndexOf(kStart);
-  return start >= 0 && unit.indexOf(kEnd, start) < 0;
-}
-
-}  // namespace
-
 DayFile::DayFile(const QByteArray& bytes) {
-  for (qsizetype at = 0; at < bytes.size();) {
-    const qsizetype lf = bytes.indexOf('\n', at);
-    const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
-    const QByteArray line = bytes.sliced(at, end - at);
-    if (!units_.isEmpty() && Open(units_.back().bytes) && !line.contains(kStart)) {
-      units_.back().bytes += line;
-    } else {
-      Piece piece;
-      piece.bytes = line;
-      units_.append(piece);
-    }
-    at = end;
+  for (const QByteArrayView unit : SplitDayLogUnits(bytes)) {
+    Piece piece;
+    piece.bytes = unit.toByteArray();
+    units_.append(piece);
   }
 
   // The loader itself decides what is readable, on the units as the

@@ -326,8 +326,7 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
     const bool* const present = view.present;
 
     RecordTable::Buffer& record = log_records.Append();
-    bool readable = !view.damaged && present[kYear] && present[kMonth] && present[kDay] &&
-                    present[kTimeStart] && present[kTimeEnd] && present[kTimeDelta];
+    bool readable = HasNeededElements(view, DayLogNeeds::kReporter);
     qint64 year = 0, month = 0, day = 0;
     readable =
         readable && ReadDateNumber(values[kYear], &year) &&

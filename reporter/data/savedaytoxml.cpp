@@ -24,16 +24,6 @@ QByteArray FileText(const RecordTable& table, int record, int field) {
   return table.IsNull(record, field) ? QByteArray() : ToFileText(table.Text(record, field));
 }
 
-// Every line the reporter composes ends so: its rate is the text between
-// the last "<Rate>" and this.
-const QByteArray kRateTail = "</Rate></TaskInstance>\r\n";
-
-QByteArray WithRateText(const QByteArray& line, const QByteArray& rate) {
-  const qsizetype open = line.lastIndexOf("<Rate>");
-  if (open < 0 || !line.endsWith(kRateTail)) return line;
-  return line.left(open + 6) + rate + kRateTail;
-}
-
 // The Rate text of a unit as it stands; none when it has no Rate element.
 std::optional<QByteArray> OldRateText(const QByteArray& unit) {
   DayLogRecordReader reader(unit);
@@ -73,7 +63,7 @@ QByteArray ComposeReporterLine(const RecordTable& log, int record, const QDate& 
   line.rate = 0;
   const QByteArray composed = ComposeDayLogRecord(line, DayLogForm::kReporter);
   if (log.IsNull(record, kRate)) return composed;
-  return WithRateText(composed, RateFileText(log.Double(record, kRate)));
+  return WithDayLogRateText(composed, RateFileText(log.Double(record, kRate)));
 }
 
 DayLogChanged ApplyDayLogChange(QByteArray& bytes, const DayLogChange& change) {
@@ -89,7 +79,7 @@ DayLogChanged ApplyDayLogChange(QByteArray& bytes, const DayLogChange& change) {
     if (unit >= 0) {
       if (change.keep_rate) {
         if (const std::optional<QByteArray> rate = OldRateText(file.Unit(unit))) {
-          line = WithRateText(line, *rate);
+          line = WithDayLogRateText(line, *rate);
         }
       }
       file.Remove(unit);

@@ -227,5 +227,55 @@ TEST(DayLogRecords, IncompleteRecordNeverBorrowsFromItsNeighbours) {
   EXPECT_EQ(contents.records[1].time_start, "12:00:00");
 }
 
+// The two programs take different records; neither takes a damaged one.
+TEST(DayLogRecords, EachProgramNeedsItsOwnElements) {
+  const QByteArray date = "<Year>2004</Year><Month>3</Month><Day>7</Day>";
+  const QByteArray times =
+      "<TimeStart>9:00:00</TimeStart><TimeEnd>10:00:00</TimeEnd><TimeDelta>1:00:00</TimeDelta>";
+  const QByteArray task = "<Name>A</Name><Project>P</Project><TaskId>1</TaskId>";
+  const struct {
+    QByteArray inside;
+    bool tracker, reporter;
+  } cases[] = {
+      {date + times + task, true, true},
+      {times + task, true, false},
+      {date + times, false, true},
+      {date + times + "<Name>A</Name><Project>P</Project>", false, true},
+      {date + "<TimeStart>9:00:00</TimeStart><TimeEnd>10:00:00</TimeEnd>" + task, false, false},
+      {date + times + "<Name>A\r\n", false, false},
+  };
+  for (const auto& c : cases) {
+    const QByteArray data = "<TaskInstance>" + c.inside + "</TaskInstance>\r\n";
+    DayLogRecordReader reader(data);
+    DayLogRecordView view;
+    ASSERT_TRUE(reader.Next(&view)) << data.toStdString();
+    EXPECT_EQ(HasNeededElements(view, DayLogNeeds::kTracker), c.tracker) << data.toStdString();
+    EXPECT_EQ(HasNeededElements(view, DayLogNeeds::kReporter), c.reporter) << data.toStdString();
+  }
+}
+
+// A write-back keeps whole lines; only a record cut by a line end spans two.
+TEST(DayLogRecords, UnitsAreLinesExceptWhereARecordIsCut) {
+  const struct {
+    QByteArray data;
+    QList<QByteArray> units;
+  } cases[] = {
+      {"", {}},
+      {"<TaskInstance>a</TaskInstance>\r\n<TaskInstance>b</TaskInstance>",
+       {"<TaskInstance>a</TaskInstance>\r\n", "<TaskInstance>b</TaskInstance>"}},
+      {"<TaskInstance><Name>a\r\nb</Name></TaskInstance>\r\nnext\r\n",
+       {"<TaskInstance><Name>a\r\nb</Name></TaskInstance>\r\n", "next\r\n"}},
+      // A record never ended takes the lines up to the next record.
+      {"<TaskInstance>a\nb\nc<TaskInstance>d</TaskInstance>\n",
+       {"<TaskInstance>a\nb\n", "c<TaskInstance>d</TaskInstance>\n"}},
+      {"text\n</TaskInstance>\n", {"text\n", "</TaskInstance>\n"}},
+  };
+  for (const auto& c : cases) {
+    QList<QByteArray> units;
+    for (const QByteArrayView unit : SplitDayLogUnits(c.data)) units << unit.toByteArray();
+    EXPECT_EQ(units, c.units) << c.data.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace ravell
