@@ -44,4 +44,6 @@ QTime TimeOf(DateTime value) {
   return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
+QDateTime DateTimeOf(DateTime value) { return QDateTime(DateOf(value), TimeOf(value)); }
+
 }  // namespace ravell

@@ -26,5 +26,6 @@ DateTime EncodeDateTime(const QDateTime& moment);
 
 QDate DateOf(DateTime value);
 QTime TimeOf(DateTime value);  // time of day, to the millisecond
+QDateTime DateTimeOf(DateTime value);
 
 }  // namespace ravell
