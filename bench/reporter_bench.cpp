@@ -13,10 +13,10 @@
 #include <algorithm>
 
 #include "analysis/analysis.h"
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "demohistory.h"
 #include "data/logtables.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "report/reportengine.h"
 #include "report/reportgenerator.h"
 #include "report/reportrender.h"

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "datetime.h"
-#include "timetext.h"
+#include "common/datetime.h"
+#include "common/timetext.h"
 
 namespace ravell {
 namespace {

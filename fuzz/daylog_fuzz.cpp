@@ -3,9 +3,9 @@
 #include <QDate>
 #include <cstdint>
 
-#include "daylog.h"
-#include "daylogfile.h"
-#include "projectlist.h"
+#include "core/daylog.h"
+#include "core/daylogfile.h"
+#include "planning/projectlist.h"
 
 using namespace ravell;
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "error.h"
-#include "inifile.h"
+#include "common/error.h"
+#include "common/inifile.h"
 
 using namespace ravell;
 

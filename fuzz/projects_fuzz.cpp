@@ -2,8 +2,8 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "daylog.h"
-#include "projectlist.h"
+#include "core/daylog.h"
+#include "planning/projectlist.h"
 
 using namespace ravell;
 

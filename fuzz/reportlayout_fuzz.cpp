@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "error.h"
+#include "common/error.h"
 #include "report/quickreport.h"
 #include "report/reportlayoutfile.h"
 

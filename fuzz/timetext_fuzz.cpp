@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "error.h"
-#include "timetext.h"
+#include "common/error.h"
+#include "common/timetext.h"
 
 using namespace ravell;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "todotree.h"
+#include "planning/todotree.h"
 
 using namespace ravell;
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "atomicfile.h"
-#include "error.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
 #include "export/spreadsheet.h"
 #include "export/xlsxworkbook.h"
 

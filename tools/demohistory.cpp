@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <random>
 
-#include "atomicfile.h"
-#include "datetime.h"
-#include "daylogrecord.h"
-#include "projectlist.h"
-#include "recordid.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+#include "common/daylogrecord.h"
+#include "planning/projectlist.h"
+#include "common/recordid.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

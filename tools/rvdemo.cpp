@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "demohistory.h"
-#include "error.h"
+#include "common/error.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

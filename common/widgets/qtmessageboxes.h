@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "messages.h"
+#include "common/messages.h"
 
 namespace ravell {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "money.h"
+#include "common/money.h"
 
 namespace ravell::notesbridge {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "datetime.h"
+#include "common/datetime.h"
 #include "notesbridge_api.h"
 #include "notesstatus.h"
 

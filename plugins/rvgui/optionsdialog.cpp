@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "error.h"
+#include "common/error.h"
 
 namespace ravell {
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "atomicfile.h"
-#include "datetime.h"
-#include "error.h"
-#include "inifile.h"
-#include "settings.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+#include "common/error.h"
+#include "common/inifile.h"
+#include "common/settings.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

@@ -13,7 +13,7 @@
 #include "optionsmodel.h"
 #include "rvgui_api.h"
 #include "splashscreen.h"
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 #define RVGUI_EXPORT extern "C" __attribute__((visibility("default")))
 

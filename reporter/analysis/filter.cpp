@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "datetime.h"
+#include "common/datetime.h"
 #include "data/logtables.h"
 
 namespace ravell {

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <optional>
 
-#include "atomicfile.h"
-#include "datetime.h"
+#include "common/atomicfile.h"
+#include "common/datetime.h"
 #include "data/dayfile.h"
-#include "error.h"
+#include "common/error.h"
 #include "filter.h"
-#include "money.h"
-#include "names.h"
-#include "recordid.h"
+#include "common/money.h"
+#include "common/names.h"
+#include "common/recordid.h"
 #include "data/savedaytoxml.h"
-#include "timetext.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

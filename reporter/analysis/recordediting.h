@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "analysis.h"
-#include "clock.h"
+#include "common/clock.h"
 #include "data/loadeddayfiles.h"
 #include "data/logtables.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "data/savedaytoxml.h"
 
 namespace ravell {

@@ -1,7 +1,7 @@
 #include "reporterapp.h"
 
 #include "data/startup.h"
-#include "error.h"
+#include "common/error.h"
 
 namespace ravell {
 

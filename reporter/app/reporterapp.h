@@ -6,10 +6,10 @@
 
 #include "analysis/analysis.h"
 #include "analysis/recordediting.h"
-#include "clock.h"
+#include "common/clock.h"
 #include "data/logtables.h"
 #include "data/startupprogress.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "report/quickreport.h"
 #include "report/reportgenerator.h"
 

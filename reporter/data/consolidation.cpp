@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "atomicfile.h"
-#include "error.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
 
 namespace ravell {
 

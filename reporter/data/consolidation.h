@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "loadeddayfiles.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "startupprogress.h"
 
 namespace ravell {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "consolidation.h"
-#include "daylogrecord.h"
+#include "common/daylogrecord.h"
 #include "logtables.h"
 
 namespace ravell {

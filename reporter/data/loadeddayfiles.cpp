@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "consolidation.h"
-#include "error.h"
+#include "common/error.h"
 #include "logtables.h"
 
 namespace ravell {

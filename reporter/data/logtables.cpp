@@ -8,12 +8,12 @@
 #include <unordered_map>
 
 #include "consolidation.h"
-#include "datetime.h"
-#include "daylogrecord.h"
-#include "error.h"
-#include "money.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/datetime.h"
+#include "common/daylogrecord.h"
+#include "common/error.h"
+#include "common/money.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

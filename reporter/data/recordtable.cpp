@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "datetime.h"
-#include "error.h"
-#include "money.h"
-#include "timetext.h"
+#include "common/datetime.h"
+#include "common/error.h"
+#include "common/money.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "dayfile.h"
-#include "daylogrecord.h"
-#include "error.h"
+#include "common/daylogrecord.h"
+#include "common/error.h"
 #include "loadeddayfiles.h"
 #include "logtables.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

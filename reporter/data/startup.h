@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "clock.h"
+#include "common/clock.h"
 #include "consolidation.h"
 #include "logtables.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "startupprogress.h"
 
 namespace ravell {

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "atomicfile.h"
-#include "error.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
 #include "textexport.h"
 
 namespace ravell {

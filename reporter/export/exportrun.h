@@ -5,7 +5,7 @@
 
 #include "desktopopener.h"
 #include "data/logtables.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "spreadsheet.h"
 #include "valuetext.h"
 

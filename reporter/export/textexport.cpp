@@ -1,6 +1,6 @@
 #include "textexport.h"
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 

@@ -3,9 +3,9 @@
 #include <QDate>
 #include <QLocale>
 
-#include "datetime.h"
-#include "money.h"
-#include "timetext.h"
+#include "common/datetime.h"
+#include "common/money.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

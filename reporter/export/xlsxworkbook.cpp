@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "atomicfile.h"
-#include "error.h"
-#include "textcodec.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 

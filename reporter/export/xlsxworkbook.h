@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
+#include "common/clock.h"
 #include "desktopopener.h"
 #include "spreadsheet.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "timetext.h"
+#include "common/timetext.h"
 
 namespace ravell {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "clock.h"
+#include "common/clock.h"
 #include "quickreport.h"
 #include "data/recordtable.h"
 

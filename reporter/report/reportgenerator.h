@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "analysis/analysis.h"
-#include "clock.h"
+#include "common/clock.h"
 #include "quickreport.h"
 #include "reportengine.h"
 

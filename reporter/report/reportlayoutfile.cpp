@@ -8,8 +8,8 @@
 #include <cmath>
 #include <utility>
 
-#include "atomicfile.h"
-#include "error.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
 
 namespace ravell {
 namespace {

@@ -13,9 +13,9 @@
 #include <deque>
 #include <optional>
 
-#include "atomicfile.h"
-#include "error.h"
-#include "textcodec.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 namespace {

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "error.h"
+#include "common/error.h"
 #include "reportlayoutfile.h"
 
 namespace ravell {

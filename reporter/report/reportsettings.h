@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "analysis/grouping.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "quickreport.h"
 
 namespace ravell {

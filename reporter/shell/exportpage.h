@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "clock.h"
+#include "common/clock.h"
 #include "export/exportrun.h"
 
 class QCheckBox;

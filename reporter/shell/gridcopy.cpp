@@ -9,7 +9,7 @@
 #include "logpage.h"
 #include "recordgrid.h"
 #include "reporterviews.h"
-#include "textcodec.h"
+#include "common/textcodec.h"
 #include "totalspage.h"
 
 namespace ravell {

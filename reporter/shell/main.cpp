@@ -3,12 +3,12 @@
 #include <QDateTime>
 #include <QTimer>
 
-#include "atomicfile.h"
-#include "bringtofront.h"
+#include "common/atomicfile.h"
+#include "widgets/bringtofront.h"
 #include "mainwindow.h"
-#include "programinstance.h"
+#include "common/programinstance.h"
 #include "progresswindow.h"
-#include "qtmessageboxes.h"
+#include "widgets/qtmessageboxes.h"
 #include "version.h"
 
 int main(int argc, char** argv) {

@@ -26,11 +26,11 @@
 
 #include "analysisviews.h"
 #include "collapsiblepanels.h"
-#include "error.h"
+#include "common/error.h"
 #include "exportpage.h"
 #include "gridcopy.h"
 #include "progresswindow.h"
-#include "qtmessageboxes.h"
+#include "widgets/qtmessageboxes.h"
 #include "recorddialog.h"
 #include "reportpage.h"
 #include "reportpreview.h"

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "messages.h"
+#include "common/messages.h"
 #include "analysis/recordediting.h"
 
 class QComboBox;

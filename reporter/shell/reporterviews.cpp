@@ -12,7 +12,7 @@
 
 #include "charts.h"
 #include "logpage.h"
-#include "money.h"
+#include "common/money.h"
 #include "analysis/recordediting.h"
 #include "recordgrid.h"
 #include "totalspage.h"

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <memory>
 
-#include "clock.h"
+#include "common/clock.h"
 #include "data/logtables.h"
 #include "analysis/totals.h"
 

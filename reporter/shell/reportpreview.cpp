@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "error.h"
+#include "common/error.h"
 #include "report/reportrender.h"
 
 namespace ravell {

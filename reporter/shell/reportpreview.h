@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "messages.h"
+#include "common/messages.h"
 #include "report/reportengine.h"
 
 class QAction;

@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "atomicfile.h"
-#include "inifile.h"
+#include "common/atomicfile.h"
+#include "common/inifile.h"
 
 namespace ravell {
 namespace {

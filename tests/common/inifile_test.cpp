@@ -1,12 +1,12 @@
-#include "inifile.h"
+#include "common/inifile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "atomicfile.h"
-#include "error.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
 
 namespace ravell {
 namespace {

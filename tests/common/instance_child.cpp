@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "programinstance.h"
+#include "common/programinstance.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

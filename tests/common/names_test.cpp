@@ -1,9 +1,9 @@
 // The rules every typed task and project name passes before it is kept.
-#include "names.h"
+#include "common/names.h"
 
 #include <gtest/gtest.h>
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 namespace {

@@ -12,8 +12,8 @@
 #include <QThread>
 #include <csignal>
 
-#include "atomicfile.h"
-#include "programinstance.h"
+#include "common/atomicfile.h"
+#include "common/programinstance.h"
 
 namespace ravell {
 namespace {

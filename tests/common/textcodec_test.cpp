@@ -1,4 +1,4 @@
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
-#include "sametext.h"
+#include "common/sametext.h"
 
 namespace ravell {
 namespace {

@@ -1,4 +1,4 @@
-#include "timetext.h"
+#include "common/timetext.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "error.h"
-#include "recordid.h"
+#include "common/error.h"
+#include "common/recordid.h"
 
 namespace ravell {
 namespace {

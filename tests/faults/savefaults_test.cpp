@@ -15,12 +15,12 @@
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "data/consolidation.h"
-#include "daylogrecord.h"
-#include "error.h"
-#include "timetext.h"
-#include "tracker.h"
+#include "common/daylogrecord.h"
+#include "common/error.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "shutdownsignals.h"
-#include "timetext.h"
-#include "tracker.h"
+#include "shell/shutdownsignals.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "fakes.h"
 #include "notesbridge_api.h"
-#include "noteslibrary.h"
+#include "outside/noteslibrary.h"
 #include "notesstatus.h"
 
 namespace ravell::notesbridge {

@@ -10,11 +10,11 @@
 
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
-#include "atomicfile.h"
-#include "daylogrecord.h"
-#include "timetext.h"
-#include "noteslibrary.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "common/daylogrecord.h"
+#include "common/timetext.h"
+#include "outside/noteslibrary.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

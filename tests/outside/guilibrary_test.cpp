@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "guilink.h"
+#include "outside/guilink.h"
 #include "outside_test_support.h"
-#include "password.h"
+#include "core/password.h"
 
 namespace ravell::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "noteslibrary.h"
+#include "outside/noteslibrary.h"
 #include "outside_test_support.h"
 
 namespace ravell::testing {

@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "messages.h"
-#include "textcodec.h"
+#include "common/messages.h"
+#include "common/textcodec.h"
 
 namespace ravell::testing {
 

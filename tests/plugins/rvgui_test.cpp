@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "alarmdialog.h"
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "guiversion.h"
 #include "optionsdialog.h"
 #include "optionsmodel.h"

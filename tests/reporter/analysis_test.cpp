@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include "../support/logrecord.h"
 namespace ravell {

@@ -10,9 +10,9 @@
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "data/logtables.h"
-#include "qtmessageboxes.h"
+#include "widgets/qtmessageboxes.h"
 #include "data/startup.h"
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 namespace {

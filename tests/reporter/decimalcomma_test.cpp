@@ -7,11 +7,11 @@
 #include "../support/daylogline.h"
 #include "../support/decimalcomma.h"
 #include "../support/recordingmessages.h"
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "data/logtables.h"
 #include "data/savedaytoxml.h"
 #include "data/startup.h"
-#include "timetext.h"
+#include "common/timetext.h"
 #include "analysis/totals.h"
 
 namespace ravell {

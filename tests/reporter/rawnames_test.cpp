@@ -7,12 +7,12 @@
 #include "../support/daylogline.h"
 #include "../support/rawnames.h"
 #include "../support/recordingmessages.h"
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "data/logtables.h"
 #include "data/savedaytoxml.h"
 #include "data/startup.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 #include "analysis/totals.h"
 
 namespace ravell {

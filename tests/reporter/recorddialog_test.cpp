@@ -18,7 +18,7 @@
 #include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
-#include "clock.h"
+#include "common/clock.h"
 #include "shell/logpage.h"
 #include "shell/mainwindow.h"
 #include "shell/recorddialog.h"

@@ -11,15 +11,15 @@
 
 #include "../support/recordingmessages.h"
 #include "analysis/analysis.h"
-#include "atomicfile.h"
-#include "daylog.h"
-#include "daylogfile.h"
-#include "daylogrecord.h"
-#include "projectlist.h"
+#include "common/atomicfile.h"
+#include "core/daylog.h"
+#include "core/daylogfile.h"
+#include "common/daylogrecord.h"
+#include "planning/projectlist.h"
 #include "data/savedaytoxml.h"
 #include "data/startup.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 #include "analysis/totals.h"
 
 namespace ravell {

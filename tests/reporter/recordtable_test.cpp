@@ -7,7 +7,7 @@
 #include <numeric>
 #include <random>
 
-#include "error.h"
+#include "common/error.h"
 #include "data/logtables.h"
 #include "../support/logrecord.h"
 #include "data/recordtablemodel.h"

@@ -8,11 +8,11 @@
 #include <stdexcept>
 
 #include "analysis/analysis.h"
-#include "error.h"
+#include "common/error.h"
 #include "report/reportengine.h"
 #include "report/reportgenerator.h"
 #include "report/reportrender.h"
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 #include "../support/logrecord.h"
 

@@ -14,7 +14,7 @@
 
 #include "../support/logrecord.h"
 #include "shell/charts.h"
-#include "clock.h"
+#include "common/clock.h"
 #include "shell/logpage.h"
 #include "shell/mainwindow.h"
 #include "shell/recordgrid.h"

@@ -23,12 +23,12 @@
 
 #include "../support/recordingmessages.h"
 #include "shell/analysisviews.h"
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "shell/collapsiblepanels.h"
-#include "daylogrecord.h"
+#include "common/daylogrecord.h"
 #include "shell/mainwindow.h"
 #include "shell/progresswindow.h"
-#include "timetext.h"
+#include "common/timetext.h"
 
 using ravell::CollapsiblePanels;
 using ravell::PickerDialog;

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "../support/recordingmessages.h"
-#include "atomicfile.h"
-#include "error.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
 #include "report/reportsettings.h"
 
 namespace ravell {

@@ -14,13 +14,13 @@
 #include <deque>
 
 #include "../support/recordingmessages.h"
-#include "atomicfile.h"
-#include "daylogrecord.h"
+#include "common/atomicfile.h"
+#include "common/daylogrecord.h"
 #include "shell/mainwindow.h"
 #include "shell/progresswindow.h"
 #include "report/reportlayoutfile.h"
 #include "shell/reportpage.h"
-#include "timetext.h"
+#include "common/timetext.h"
 
 using ravell::QuickReport;
 using ravell::ReportAlignment;

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "guilink.h"
+#include "outside/guilink.h"
 
 namespace ravell::testing {
 

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "logedit.h"
-#include "planning.h"
+#include "core/logedit.h"
+#include "planning/planning.h"
 
 namespace ravell::testing {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "noteslink.h"
+#include "core/noteslink.h"
 #include "recordingmessages.h"
 
 namespace ravell::testing {

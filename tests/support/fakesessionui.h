@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "tasksession.h"
+#include "core/tasksession.h"
 
 namespace ravell::testing {
 

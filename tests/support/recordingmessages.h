@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "messages.h"
+#include "common/messages.h"
 
 namespace ravell::testing {
 

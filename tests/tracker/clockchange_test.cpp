@@ -8,10 +8,10 @@
 
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
-#include "atomicfile.h"
-#include "daylogrecord.h"
-#include "timetext.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "common/daylogrecord.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

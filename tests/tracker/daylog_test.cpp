@@ -1,10 +1,10 @@
-#include "daylog.h"
+#include "core/daylog.h"
 
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "projectlist.h"
-#include "timetext.h"
+#include "common/error.h"
+#include "planning/projectlist.h"
+#include "common/timetext.h"
 
 namespace ravell {
 namespace {

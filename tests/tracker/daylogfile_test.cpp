@@ -1,15 +1,15 @@
-#include "daylogfile.h"
+#include "core/daylogfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "atomicfile.h"
-#include "daylog.h"
-#include "daylogrecord.h"
-#include "projectlist.h"
-#include "timetext.h"
+#include "common/atomicfile.h"
+#include "core/daylog.h"
+#include "common/daylogrecord.h"
+#include "planning/projectlist.h"
+#include "common/timetext.h"
 
 namespace ravell {
 namespace {

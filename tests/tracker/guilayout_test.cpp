@@ -1,10 +1,10 @@
-#include "guilayout.h"
+#include "core/guilayout.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 
 namespace ravell {
 namespace {

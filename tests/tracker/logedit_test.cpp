@@ -1,5 +1,5 @@
 // Inserting, changing and deleting records of today's log by hand.
-#include "logedit.h"
+#include "core/logedit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
-#include "atomicfile.h"
-#include "daylogrecord.h"
-#include "timetext.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "common/daylogrecord.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -21,13 +21,13 @@
 #include "../support/fakegui.h"
 #include "../support/fakes.h"
 #include "../support/modal.h"
-#include "atomicfile.h"
-#include "barimages.h"
-#include "daylogviews.h"
-#include "mainwindow.h"
-#include "timetext.h"
-#include "todotree.h"
-#include "todotreeview.h"
+#include "common/atomicfile.h"
+#include "shell/barimages.h"
+#include "shell/daylogviews.h"
+#include "shell/mainwindow.h"
+#include "common/timetext.h"
+#include "planning/todotree.h"
+#include "shell/todotreeview.h"
 
 namespace ravell {
 

@@ -1,9 +1,9 @@
-#include "menurules.h"
+#include "core/menurules.h"
 
 #include <gtest/gtest.h>
 
-#include "projectlist.h"
-#include "timetext.h"
+#include "planning/projectlist.h"
+#include "common/timetext.h"
 
 namespace ravell {
 namespace {

@@ -1,4 +1,4 @@
-#include "notesqueue.h"
+#include "core/notesqueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Projects, the to-do tree and their files, driven through the tracker with
 // scripted dialogs and a recording Notes link.
-#include "planning.h"
+#include "planning/planning.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
-#include "atomicfile.h"
-#include "error.h"
-#include "todotree.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
+#include "planning/todotree.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -13,13 +13,13 @@
 
 #include "../support/fakes.h"
 #include "../support/modal.h"
-#include "atomicfile.h"
-#include "daylogviews.h"
-#include "planningdialogs.h"
-#include "projectdialog.h"
-#include "todotree.h"
-#include "todotreeview.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "shell/daylogviews.h"
+#include "shell/planningdialogs.h"
+#include "shell/projectdialog.h"
+#include "planning/todotree.h"
+#include "shell/todotreeview.h"
+#include "app/tracker.h"
 
 namespace ravell {
 

@@ -1,4 +1,4 @@
-#include "plans.h"
+#include "planning/plans.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "atomicfile.h"
-#include "daylog.h"
-#include "projectlist.h"
-#include "timetext.h"
+#include "common/atomicfile.h"
+#include "core/daylog.h"
+#include "planning/projectlist.h"
+#include "common/timetext.h"
 
 namespace ravell {
 namespace {

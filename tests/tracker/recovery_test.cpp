@@ -1,4 +1,4 @@
-#include "recovery.h"
+#include "core/recovery.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include "../support/fakesessionui.h"
 #include "../support/rawnames.h"
 #include "../support/recordingmessages.h"
-#include "atomicfile.h"
-#include "daylogrecord.h"
-#include "textcodec.h"
-#include "timetext.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "common/daylogrecord.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "../support/modal.h"
-#include "taskdialog.h"
+#include "shell/taskdialog.h"
 
 namespace ravell {
 

@@ -1,4 +1,4 @@
-#include "tasksession.h"
+#include "core/tasksession.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
-#include "atomicfile.h"
-#include "daylogrecord.h"
-#include "timetext.h"
-#include "tracker.h"
+#include "common/atomicfile.h"
+#include "common/daylogrecord.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -10,11 +10,11 @@
 #include <QtTest>
 #include <functional>
 
-#include "barimages.h"
-#include "daylog.h"
-#include "daylogviews.h"
-#include "plandialog.h"
-#include "projectlist.h"
+#include "shell/barimages.h"
+#include "core/daylog.h"
+#include "shell/daylogviews.h"
+#include "shell/plandialog.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 

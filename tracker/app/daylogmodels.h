@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "daylog.h"
+#include "core/daylog.h"
 
 namespace ravell {
 

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "names.h"
-#include "projectlist.h"
+#include "common/names.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 namespace {

@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "atomicfile.h"
-#include "daylogfile.h"
-#include "daylogrecord.h"
-#include "password.h"
-#include "plans.h"
-#include "textcodec.h"
-#include "timetext.h"
-#include "versiontext.h"
+#include "common/atomicfile.h"
+#include "core/daylogfile.h"
+#include "common/daylogrecord.h"
+#include "core/password.h"
+#include "planning/plans.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
+#include "common/versiontext.h"
 
 namespace ravell {
 

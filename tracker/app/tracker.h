@@ -3,19 +3,19 @@
 #include <QString>
 #include <memory>
 
-#include "clock.h"
-#include "daylog.h"
-#include "daystore.h"
-#include "logedit.h"
-#include "messages.h"
-#include "projectlist.h"
-#include "noteslink.h"
-#include "notesqueue.h"
-#include "planning.h"
-#include "recovery.h"
-#include "settings.h"
-#include "tasksession.h"
-#include "todotree.h"
+#include "common/clock.h"
+#include "core/daylog.h"
+#include "core/daystore.h"
+#include "core/logedit.h"
+#include "common/messages.h"
+#include "planning/projectlist.h"
+#include "core/noteslink.h"
+#include "core/notesqueue.h"
+#include "planning/planning.h"
+#include "core/recovery.h"
+#include "common/settings.h"
+#include "core/tasksession.h"
+#include "planning/todotree.h"
 
 namespace ravell {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "money.h"
+#include "common/money.h"
 #include "projectrates.h"
-#include "timetext.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "clock.h"
-#include "datetime.h"
+#include "common/clock.h"
+#include "common/datetime.h"
 
 namespace ravell {
 

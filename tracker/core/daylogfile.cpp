@@ -4,13 +4,13 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "daylog.h"
-#include "daylogrecord.h"
-#include "error.h"
+#include "common/daylogrecord.h"
+#include "common/error.h"
 #include "projectrates.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QString>
 
-#include "datetime.h"
-#include "settings.h"
+#include "common/datetime.h"
+#include "common/settings.h"
 
 namespace ravell {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "settings.h"
+#include "common/settings.h"
 
 namespace ravell {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "daylog.h"
-#include "error.h"
-#include "messages.h"
-#include "recordid.h"
+#include "common/error.h"
+#include "common/messages.h"
+#include "common/recordid.h"
 #include "tasksession.h"
-#include "timetext.h"
+#include "common/timetext.h"
 #include "daystore.h"
 
 namespace ravell {

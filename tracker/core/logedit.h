@@ -4,7 +4,7 @@
 #include <QTime>
 #include <optional>
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 namespace ravell {
 

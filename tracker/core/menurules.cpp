@@ -1,6 +1,6 @@
 #include "menurules.h"
 
-#include "timetext.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "datetime.h"
+#include "common/datetime.h"
 #include "daylog.h"
 #include "tasksession.h"
 

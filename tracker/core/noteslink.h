@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "datetime.h"
-#include "error.h"
+#include "common/datetime.h"
+#include "common/error.h"
 
 namespace ravell {
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 namespace ravell {
 

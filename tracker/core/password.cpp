@@ -2,7 +2,7 @@
 
 #include <QRandomGenerator>
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 

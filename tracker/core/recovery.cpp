@@ -5,16 +5,16 @@
 #include <QLocale>
 #include <iterator>
 
-#include "atomicfile.h"
+#include "common/atomicfile.h"
 #include "daylog.h"
-#include "error.h"
+#include "common/error.h"
 #include "logedit.h"
-#include "messages.h"
+#include "common/messages.h"
 #include "projectrates.h"
 #include "tasksession.h"
-#include "recordid.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "common/recordid.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 #include "daystore.h"
 
 namespace ravell {

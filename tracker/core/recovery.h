@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-#include "clock.h"
-#include "daylogrecord.h"
+#include "common/clock.h"
+#include "common/daylogrecord.h"
 
 namespace ravell {
 

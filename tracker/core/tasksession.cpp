@@ -1,13 +1,13 @@
 #include "tasksession.h"
 
 #include "daylog.h"
-#include "error.h"
-#include "messages.h"
-#include "money.h"
-#include "recordid.h"
+#include "common/error.h"
+#include "common/messages.h"
+#include "common/money.h"
+#include "common/recordid.h"
 #include "recovery.h"
-#include "settings.h"
-#include "timetext.h"
+#include "common/settings.h"
+#include "common/timetext.h"
 #include "daystore.h"
 
 namespace ravell {

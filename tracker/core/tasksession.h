@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
-#include "clock.h"
-#include "datetime.h"
+#include "common/clock.h"
+#include "common/datetime.h"
 #include "daylog.h"
 
 namespace ravell {

@@ -6,8 +6,8 @@
 #include <QFile>
 
 #include "guilink.h"
-#include "messages.h"
-#include "password.h"
+#include "common/messages.h"
+#include "core/password.h"
 #include "rvgui_api.h"
 #include "textblock.h"
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <cstring>
 
-#include "messages.h"
+#include "common/messages.h"
 #include "notesbridge_api.h"
 #include "noteslibrary.h"
 #include "textblock.h"

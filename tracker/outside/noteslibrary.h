@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "noteslink.h"
+#include "core/noteslink.h"
 
 namespace ravell {
 

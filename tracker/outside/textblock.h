@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 

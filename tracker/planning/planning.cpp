@@ -2,17 +2,17 @@
 
 #include <QFileInfo>
 
-#include "atomicfile.h"
-#include "error.h"
-#include "logedit.h"
-#include "money.h"
-#include "textcodec.h"
+#include "common/atomicfile.h"
+#include "common/error.h"
+#include "core/logedit.h"
+#include "common/money.h"
+#include "common/textcodec.h"
 #include "todotree.h"
-#include "daystore.h"
-#include "messages.h"
-#include "noteslink.h"
+#include "core/daystore.h"
+#include "common/messages.h"
+#include "core/noteslink.h"
 #include "projectlist.h"
-#include "settings.h"
+#include "common/settings.h"
 
 namespace ravell {
 namespace {

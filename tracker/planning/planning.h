@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "tasksession.h"
+#include "core/tasksession.h"
 
 namespace ravell {
 

@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "daylog.h"
-#include "error.h"
-#include "sametext.h"
-#include "textcodec.h"
-#include "timetext.h"
+#include "core/daylog.h"
+#include "common/error.h"
+#include "common/sametext.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 
 namespace ravell {
 

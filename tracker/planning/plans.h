@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 namespace ravell {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "money.h"
-#include "sametext.h"
-#include "textcodec.h"
+#include "common/money.h"
+#include "common/sametext.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "names.h"
-#include "projectrates.h"
+#include "common/names.h"
+#include "core/projectrates.h"
 
 namespace ravell {
 

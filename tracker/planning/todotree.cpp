@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 namespace ravell {
 namespace {

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "barimages.h"
-#include "daylog.h"
+#include "core/daylog.h"
 
 namespace ravell {
 

@@ -3,7 +3,7 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "daylogmodels.h"
+#include "app/daylogmodels.h"
 
 namespace ravell {
 

@@ -4,16 +4,16 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "atomicfile.h"
-#include "guilink.h"
+#include "common/atomicfile.h"
+#include "outside/guilink.h"
 #include "mainwindow.h"
-#include "programinstance.h"
-#include "qtmessageboxes.h"
-#include "settings.h"
+#include "common/programinstance.h"
+#include "widgets/qtmessageboxes.h"
+#include "common/settings.h"
 #include "shutdownsignals.h"
-#include "timetext.h"
-#include "tracker.h"
-#include "noteslibrary.h"
+#include "common/timetext.h"
+#include "app/tracker.h"
+#include "outside/noteslibrary.h"
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();

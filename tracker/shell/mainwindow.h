@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
-#include "guilayout.h"
-#include "guilink.h"
-#include "menurules.h"
-#include "tasksession.h"
+#include "core/guilayout.h"
+#include "outside/guilink.h"
+#include "core/menurules.h"
+#include "core/tasksession.h"
 #include "toolbarstate.h"
-#include "tracker.h"
+#include "app/tracker.h"
 
 class QAction;
 class QActionGroup;

@@ -7,8 +7,8 @@
 #include <QTimeEdit>
 #include <algorithm>
 
-#include "datetime.h"
-#include "plans.h"
+#include "common/datetime.h"
+#include "planning/plans.h"
 
 namespace ravell {
 

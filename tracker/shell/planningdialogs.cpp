@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
-#include "error.h"
-#include "names.h"
+#include "common/error.h"
+#include "common/names.h"
 #include "projectdialog.h"
 #include "taskdialog.h"
-#include "tracker.h"
+#include "app/tracker.h"
 
 namespace ravell {
 

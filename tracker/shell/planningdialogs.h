@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "logedit.h"
-#include "planning.h"
+#include "core/logedit.h"
+#include "planning/planning.h"
 
 class QWidget;
 

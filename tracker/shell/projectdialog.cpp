@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "messages.h"
-#include "names.h"
-#include "projectlist.h"
+#include "common/messages.h"
+#include "common/names.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTime>
 
-#include "taskform.h"
+#include "app/taskform.h"
 
 class QComboBox;
 class QKeyEvent;

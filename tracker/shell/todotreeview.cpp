@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "barimages.h"
-#include "todotree.h"
+#include "planning/todotree.h"
 
 namespace ravell {
 

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "tasksession.h"
+#include "core/tasksession.h"
 
 namespace ravell {
 
