@@ -14,13 +14,13 @@
 
 #include "analysis/analysis.h"
 #include "common/atomicfile.h"
-#include "demohistory.h"
-#include "data/logtables.h"
 #include "common/messages.h"
+#include "data/logtables.h"
+#include "data/startup.h"
+#include "demohistory.h"
 #include "report/reportengine.h"
 #include "report/reportgenerator.h"
 #include "report/reportrender.h"
-#include "data/startup.h"
 
 namespace ravell {
 namespace {

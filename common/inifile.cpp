@@ -1,8 +1,8 @@
 #include "inifile.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
 #include "atomicfile.h"
 #include "textcodec.h"
@@ -13,7 +13,8 @@ namespace {
 
 QByteArray SectionName(const QByteArray& line) {
   const QByteArray trimmed = line.trimmed();
-  if (trimmed.startsWith('[') && trimmed.endsWith(']')) return trimmed.mid(1, trimmed.size() - 2).trimmed();
+  if (trimmed.startsWith('[') && trimmed.endsWith(']'))
+    return trimmed.mid(1, trimmed.size() - 2).trimmed();
   return QByteArray();
 }
 

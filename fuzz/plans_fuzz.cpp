@@ -2,10 +2,10 @@
 #include <QByteArray>
 #include <cstdint>
 
+#include "common/timetext.h"
 #include "core/daylog.h"
 #include "planning/plans.h"
 #include "planning/projectlist.h"
-#include "common/timetext.h"
 
 using namespace ravell;
 

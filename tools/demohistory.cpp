@@ -7,10 +7,10 @@
 #include "common/atomicfile.h"
 #include "common/datetime.h"
 #include "common/daylogrecord.h"
-#include "planning/projectlist.h"
 #include "common/recordid.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 

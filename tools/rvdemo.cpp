@@ -5,8 +5,8 @@
 #include <QDir>
 #include <cstdio>
 
-#include "demohistory.h"
 #include "common/error.h"
+#include "demohistory.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -9,11 +9,11 @@
 
 #include "aboutdialog.h"
 #include "alarmdialog.h"
+#include "common/textcodec.h"
 #include "optionsdialog.h"
 #include "optionsmodel.h"
 #include "rvgui_api.h"
 #include "splashscreen.h"
-#include "common/textcodec.h"
 
 #define RVGUI_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,10 +3,10 @@
 #include <QDate>
 #include <QString>
 
+#include "data/logtables.h"
 #include "datatree.h"
 #include "filter.h"
 #include "grouping.h"
-#include "data/logtables.h"
 #include "totals.h"
 
 namespace ravell {

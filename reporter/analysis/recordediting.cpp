@@ -8,14 +8,14 @@
 
 #include "common/atomicfile.h"
 #include "common/datetime.h"
-#include "data/dayfile.h"
 #include "common/error.h"
-#include "filter.h"
 #include "common/money.h"
 #include "common/names.h"
 #include "common/recordid.h"
-#include "data/savedaytoxml.h"
 #include "common/timetext.h"
+#include "data/dayfile.h"
+#include "data/savedaytoxml.h"
+#include "filter.h"
 
 namespace ravell {
 

@@ -10,9 +10,9 @@
 
 #include "analysis.h"
 #include "common/clock.h"
+#include "common/messages.h"
 #include "data/loadeddayfiles.h"
 #include "data/logtables.h"
-#include "common/messages.h"
 #include "data/savedaytoxml.h"
 
 namespace ravell {

@@ -1,7 +1,7 @@
 #include "reporterapp.h"
 
-#include "data/startup.h"
 #include "common/error.h"
+#include "data/startup.h"
 
 namespace ravell {
 

@@ -7,9 +7,9 @@
 #include "analysis/analysis.h"
 #include "analysis/recordediting.h"
 #include "common/clock.h"
+#include "common/messages.h"
 #include "data/logtables.h"
 #include "data/startupprogress.h"
-#include "common/messages.h"
 #include "report/quickreport.h"
 #include "report/reportgenerator.h"
 

@@ -6,8 +6,8 @@
 #include <QSet>
 #include <QString>
 
-#include "loadeddayfiles.h"
 #include "common/messages.h"
+#include "loadeddayfiles.h"
 #include "startupprogress.h"
 
 namespace ravell {

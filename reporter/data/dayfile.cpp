@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "consolidation.h"
 #include "common/daylogrecord.h"
+#include "consolidation.h"
 #include "logtables.h"
 
 namespace ravell {

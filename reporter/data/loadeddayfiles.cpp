@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "common/atomicfile.h"
-#include "consolidation.h"
 #include "common/error.h"
+#include "consolidation.h"
 #include "logtables.h"
 
 namespace ravell {

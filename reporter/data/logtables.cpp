@@ -7,13 +7,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "consolidation.h"
 #include "common/datetime.h"
 #include "common/daylogrecord.h"
 #include "common/error.h"
 #include "common/money.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "consolidation.h"
 
 namespace ravell {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "common/atomicfile.h"
-#include "dayfile.h"
 #include "common/daylogrecord.h"
 #include "common/error.h"
-#include "loadeddayfiles.h"
-#include "logtables.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "dayfile.h"
+#include "loadeddayfiles.h"
+#include "logtables.h"
 
 namespace ravell {
 

@@ -127,7 +127,6 @@ void ReporterStartup::ComposeNotes() {
   }
 }
 
-
 QString ReporterStartup::SkippedText() const {
   const int skipped = result_.load.skipped;
   if (skipped == 0) return QString();

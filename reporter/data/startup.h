@@ -3,9 +3,9 @@
 #include <QString>
 
 #include "common/clock.h"
+#include "common/messages.h"
 #include "consolidation.h"
 #include "logtables.h"
-#include "common/messages.h"
 #include "startupprogress.h"
 
 namespace ravell {

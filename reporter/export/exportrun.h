@@ -3,9 +3,9 @@
 #include <QList>
 #include <QString>
 
-#include "desktopopener.h"
-#include "data/logtables.h"
 #include "common/messages.h"
+#include "data/logtables.h"
+#include "desktopopener.h"
 #include "spreadsheet.h"
 #include "valuetext.h"
 
@@ -30,9 +30,9 @@ struct ExportOptions {
 // Which controls of the page "Data Export" can be used with the options
 // chosen, so a control never offers a choice the export will ignore.
 struct ExportEnabling {
-  bool data_source = true;    // which grid's records: only for the shown records
-  bool text_file = true;      // delimiter, file path and "open": only for a text file
-  bool sheet = false;         // the sheet position and workbook: only for a spreadsheet
+  bool data_source = true;     // which grid's records: only for the shown records
+  bool text_file = true;       // delimiter, file path and "open": only for a text file
+  bool sheet = false;          // the sheet position and workbook: only for a spreadsheet
   bool template_file = false;  // the template's path: only with a template
 };
 ExportEnabling EnablingOf(const ExportOptions& options);

@@ -37,15 +37,15 @@ ReportElement Element(const QString& name, ReportElementKind kind, int left, int
 }
 
 ReportElement Label(const QString& name, int left, int top, int width, const ReportFont& font,
-                    const QString& caption,
-                    ReportAlignment alignment = ReportAlignment::kLeft) {
-  ReportElement element = Element(name, ReportElementKind::kLabel, left, top, width, font, alignment);
+                    const QString& caption, ReportAlignment alignment = ReportAlignment::kLeft) {
+  ReportElement element =
+      Element(name, ReportElementKind::kLabel, left, top, width, font, alignment);
   element.caption = caption;
   return element;
 }
 
-ReportElement Expression(const QString& name, int left, int top, int width,
-                         const ReportFont& font, const QString& expression,
+ReportElement Expression(const QString& name, int left, int top, int width, const ReportFont& font,
+                         const QString& expression,
                          ReportAlignment alignment = ReportAlignment::kLeft) {
   ReportElement element =
       Element(name, ReportElementKind::kExpression, left, top, width, font, alignment);
@@ -89,17 +89,16 @@ ReportBand GroupHeader(int level) {
 ReportBand GroupFooter(int level) {
   const ReportFont font = Font("Arial", 10, false, true);
   const QString field = QString::fromLatin1(kDefaultFields[level - 1]);
-  ReportElement time = Expression(QuickReport::LevelTimeName(level), kTimeLeft, kFigureTop, kTimeWidth,
-                                  font, TimeSumExpression());
+  ReportElement time = Expression(QuickReport::LevelTimeName(level), kTimeLeft, kFigureTop,
+                                  kTimeWidth, font, TimeSumExpression());
   ReportElement title =
       Expression(QuickReport::LevelSubtotalName(level), 0, 0, kSubtotalRight, font,
                  LiteralExpression(SubtotalLabel(field) + QStringLiteral(" subtotal:")));
-  ReportElement rate = Expression(QuickReport::LevelRateName(level), kRateLeft, kFigureTop, kRateWidth,
-                                  font, RateSumExpression());
+  ReportElement rate = Expression(QuickReport::LevelRateName(level), kRateLeft, kFigureTop,
+                                  kRateWidth, font, RateSumExpression());
   // The stored order differs between levels; the layout file keeps it.
-  std::vector<ReportElement> elements = level == 5
-                                            ? std::vector<ReportElement>{time, rate, title}
-                                            : std::vector<ReportElement>{time, title, rate};
+  std::vector<ReportElement> elements = level == 5 ? std::vector<ReportElement>{time, rate, title}
+                                                   : std::vector<ReportElement>{time, title, rate};
   return Band(QuickReport::GroupFooterName(level), ReportBandKind::kGroupFooter,
               TextHeight(font) + kInterval, std::move(elements));
 }
@@ -120,29 +119,27 @@ std::vector<ReportBand> DefaultBands() {
        Expression(QStringLiteral("DetailsExp"), 10, 0, kSubtotalRight - 10, Font("Arial", 8),
                   QStringLiteral("'From '+DisplayLog.TimeStart+' To '+DisplayLog.TimeEnd"))});
 
-  ReportBand columns =
-      Band(QStringLiteral("QRColummnHeader"), ReportBandKind::kColumnHeader,
-           TextHeight(column_font) + kInterval,
-           {Label(QStringLiteral("QRTimeText"), kTimeLeft, kColumnTop, kTimeWidth, column_font,
-                  QStringLiteral("Spent time")),
-            Label(QStringLiteral("QRRateText"), kRateLeft, kColumnTop, kRateWidth, column_font,
-                  QStringLiteral("Rate"))});
+  ReportBand columns = Band(QStringLiteral("QRColummnHeader"), ReportBandKind::kColumnHeader,
+                            TextHeight(column_font) + kInterval,
+                            {Label(QStringLiteral("QRTimeText"), kTimeLeft, kColumnTop, kTimeWidth,
+                                   column_font, QStringLiteral("Spent time")),
+                             Label(QStringLiteral("QRRateText"), kRateLeft, kColumnTop, kRateWidth,
+                                   column_font, QStringLiteral("Rate"))});
 
   const int summary_top = kInterval + 3;
-  ReportBand summary =
-      Band(QStringLiteral("Summary"), ReportBandKind::kSummary,
-           TextHeight(summary_font) + 2 * kInterval,
-           {Label(QStringLiteral("SummaryTitle"), 0, summary_top, kSubtotalRight, summary_font,
-                  QStringLiteral("Report summary:")),
-            Expression(QStringLiteral("SummaryTime"), kTimeLeft, summary_top, kTimeWidth,
-                       summary_font, TimeSumExpression()),
-            Expression(QStringLiteral("SummaryRate"), kRateLeft, summary_top, kRateWidth,
-                       summary_font, RateSumExpression())});
+  ReportBand summary = Band(QStringLiteral("Summary"), ReportBandKind::kSummary,
+                            TextHeight(summary_font) + 2 * kInterval,
+                            {Label(QStringLiteral("SummaryTitle"), 0, summary_top, kSubtotalRight,
+                                   summary_font, QStringLiteral("Report summary:")),
+                             Expression(QStringLiteral("SummaryTime"), kTimeLeft, summary_top,
+                                        kTimeWidth, summary_font, TimeSumExpression()),
+                             Expression(QStringLiteral("SummaryRate"), kRateLeft, summary_top,
+                                        kRateWidth, summary_font, RateSumExpression())});
 
-  ReportBand title = Band(QStringLiteral("TitleBand1"), ReportBandKind::kTitle,
-                          TextHeight(title_font) + kInterval,
-                          {Label(QStringLiteral("QRTitleText"), 0, 0, kBandWidth, title_font,
-                                 QStringLiteral("Ravell Report"), ReportAlignment::kCenter)});
+  ReportBand title =
+      Band(QStringLiteral("TitleBand1"), ReportBandKind::kTitle, TextHeight(title_font) + kInterval,
+           {Label(QStringLiteral("QRTitleText"), 0, 0, kBandWidth, title_font,
+                  QStringLiteral("Ravell Report"), ReportAlignment::kCenter)});
 
   HeaderExpression header_parts;
   header_parts.date = true;
@@ -153,18 +150,17 @@ std::vector<ReportBand> DefaultBands() {
                        BuildHeaderExpression(header_parts), ReportAlignment::kCenter)});
   HeaderExpression footer_parts;
   footer_parts.page = true;
-  ReportBand page_footer =
-      Band(QStringLiteral("PageFooterBand1"), ReportBandKind::kPageFooter,
-           TextHeight(base) + kInterval,
-           {Expression(QStringLiteral("FooterExp"), 0, 0, kBandWidth, base,
-                       BuildHeaderExpression(footer_parts), ReportAlignment::kCenter)});
+  ReportBand page_footer = Band(
+      QStringLiteral("PageFooterBand1"), ReportBandKind::kPageFooter, TextHeight(base) + kInterval,
+      {Expression(QStringLiteral("FooterExp"), 0, 0, kBandWidth, base,
+                  BuildHeaderExpression(footer_parts), ReportAlignment::kCenter)});
 
-  ReportElement info_label =
-      Label(QStringLiteral("InfoLabel"), 0, 0, kBandWidth, base, QString(), ReportAlignment::kCenter);
+  ReportElement info_label = Label(QStringLiteral("InfoLabel"), 0, 0, kBandWidth, base, QString(),
+                                   ReportAlignment::kCenter);
   info_label.word_wrap = true;
   info_label.auto_stretch = true;
-  ReportBand info =
-      Band(QStringLiteral("Info"), ReportBandKind::kChild, TextHeight(base) + kInterval, {info_label});
+  ReportBand info = Band(QStringLiteral("Info"), ReportBandKind::kChild,
+                         TextHeight(base) + kInterval, {info_label});
   info.parent = QStringLiteral("TitleBand1");
 
   ReportElement description_label = Label(QStringLiteral("DescriptionLabel"), 0, 0, kBandWidth,
@@ -175,10 +171,9 @@ std::vector<ReportBand> DefaultBands() {
                                 TextHeight(base) + kInterval, {description_label});
   description.parent = QStringLiteral("Info");
 
-  return {GroupFooter(5), details,        GroupHeader(1), GroupFooter(1), GroupHeader(2),
-          GroupFooter(2), columns,        summary,        GroupHeader(3), GroupHeader(4),
-          GroupFooter(3), GroupFooter(4), GroupHeader(5), title,          page_header,
-          page_footer,    info,           description};
+  return {GroupFooter(5), details, GroupHeader(1), GroupFooter(1), GroupHeader(2), GroupFooter(2),
+          columns,        summary, GroupHeader(3), GroupHeader(4), GroupFooter(3), GroupFooter(4),
+          GroupHeader(5), title,   page_header,    page_footer,    info,           description};
 }
 
 }  // namespace
@@ -208,7 +203,9 @@ const ReportElement* QuickReport::Element(const QString& name) const {
   return const_cast<QuickReport*>(this)->Element(name);
 }
 
-QString QuickReport::GroupHeaderName(int level) { return QStringLiteral("GroupLevel%1").arg(level); }
+QString QuickReport::GroupHeaderName(int level) {
+  return QStringLiteral("GroupLevel%1").arg(level);
+}
 
 QString QuickReport::GroupFooterName(int level) {
   // Levels 4 and 5 are written with a small l; the layout file keeps the names.
@@ -222,8 +219,12 @@ QString QuickReport::LevelTitleName(int level) {
 QString QuickReport::LevelSubtotalName(int level) {
   return QStringLiteral("GroupTotalLevel%1Title").arg(level);
 }
-QString QuickReport::LevelTimeName(int level) { return QStringLiteral("GroupLevel%1Time").arg(level); }
-QString QuickReport::LevelRateName(int level) { return QStringLiteral("GroupLevel%1Rate").arg(level); }
+QString QuickReport::LevelTimeName(int level) {
+  return QStringLiteral("GroupLevel%1Time").arg(level);
+}
+QString QuickReport::LevelRateName(int level) {
+  return QStringLiteral("GroupLevel%1Rate").arg(level);
+}
 
 QString QuickReport::LevelField(int level) const {
   const ReportBand* band = Band(GroupHeaderName(level));

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "quickreport.h"
 #include "data/recordtable.h"
+#include "quickreport.h"
 
 namespace ravell {
 

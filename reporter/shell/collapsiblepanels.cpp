@@ -48,7 +48,8 @@ void PanelHeader::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PanelHeader::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+      event->key() == Qt::Key_Enter) {
     emit Clicked();
     return;
   }
@@ -61,7 +62,8 @@ CollapsiblePanels::CollapsiblePanels(QWidget* parent) : QWidget(parent) {
   layout->setSpacing(1);
 }
 
-int CollapsiblePanels::AddPanel(const QString& header_name, const QString& caption, QWidget* content) {
+int CollapsiblePanels::AddPanel(const QString& header_name, const QString& caption,
+                                QWidget* content) {
   auto* header = new PanelHeader(caption, this);
   header->setObjectName(header_name);
   const int index = int(headers_.size());

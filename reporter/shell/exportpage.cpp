@@ -20,12 +20,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "export/xlsxworkbook.h"
 #include "gridcopy.h"
 #include "logpage.h"
 #include "recordgrid.h"
 #include "reporterviews.h"
 #include "totalspage.h"
-#include "export/xlsxworkbook.h"
 
 namespace ravell {
 

@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "common/textcodec.h"
 #include "logpage.h"
 #include "recordgrid.h"
 #include "reporterviews.h"
-#include "common/textcodec.h"
 #include "totalspage.h"
 
 namespace ravell {
@@ -20,7 +20,9 @@ const RecordGridModel* GridModel(const QTableView* grid) {
   return qobject_cast<const RecordGridModel*>(grid->model());
 }
 
-void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(ShownText(text)); }
+void SetClipboardText(const QString& text) {
+  QGuiApplication::clipboard()->setText(ShownText(text));
+}
 
 }  // namespace
 

@@ -4,12 +4,12 @@
 #include <QTimer>
 
 #include "common/atomicfile.h"
-#include "widgets/bringtofront.h"
-#include "mainwindow.h"
 #include "common/programinstance.h"
+#include "mainwindow.h"
 #include "progresswindow.h"
-#include "widgets/qtmessageboxes.h"
 #include "version.h"
+#include "widgets/bringtofront.h"
+#include "widgets/qtmessageboxes.h"
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();

@@ -30,11 +30,11 @@
 #include "exportpage.h"
 #include "gridcopy.h"
 #include "progresswindow.h"
-#include "widgets/qtmessageboxes.h"
 #include "recorddialog.h"
+#include "reporterviews.h"
 #include "reportpage.h"
 #include "reportpreview.h"
-#include "reporterviews.h"
+#include "widgets/qtmessageboxes.h"
 
 namespace ravell {
 namespace {
@@ -151,10 +151,11 @@ ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
 
 void ReporterWindow::SetProgramFolder(const QString& folder) { app_.SetProgramFolder(folder); }
 
-
 void ReporterWindow::ShowCalendarDay() { views_->LogCalendarClick(); }
 
-void ReporterWindow::ShowGroupTotals(const TotalsResult& totals) { views_->ShowGroupResult(totals); }
+void ReporterWindow::ShowGroupTotals(const TotalsResult& totals) {
+  views_->ShowGroupResult(totals);
+}
 
 void ReporterWindow::BindReportGroups(const GroupingKey& key) {
   Report().BindReportGroups(key);
@@ -555,7 +556,7 @@ void ReporterWindow::ShowHelp() {
   // The desktop's opener fails silently on a missing file; say so instead.
   if (!QFileInfo::exists(path)) {
     app_.messages().Show(QStringLiteral("Help file %1 not found.").arg(path), QString(),
-                    MsgIcon::kWarning);
+                         MsgIcon::kWarning);
     return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "common/messages.h"
 #include "analysis/recordediting.h"
+#include "common/messages.h"
 
 class QComboBox;
 class QDateEdit;

@@ -10,10 +10,10 @@
 #include <QTableView>
 #include <QTextCharFormat>
 
-#include "charts.h"
-#include "logpage.h"
-#include "common/money.h"
 #include "analysis/recordediting.h"
+#include "charts.h"
+#include "common/money.h"
+#include "logpage.h"
 #include "recordgrid.h"
 #include "totalspage.h"
 

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <memory>
 
+#include "analysis/totals.h"
 #include "common/clock.h"
 #include "data/logtables.h"
-#include "analysis/totals.h"
 
 class QAction;
 class QCalendarWidget;

@@ -15,12 +15,12 @@
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
-#include "data/consolidation.h"
 #include "common/daylogrecord.h"
 #include "common/error.h"
 #include "common/timetext.h"
-#include "app/tracker.h"
+#include "data/consolidation.h"
 
 namespace ravell {
 namespace {

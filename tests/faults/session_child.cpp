@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "shell/shutdownsignals.h"
-#include "common/timetext.h"
 #include "app/tracker.h"
+#include "common/timetext.h"
+#include "shell/shutdownsignals.h"
 
 namespace {
 

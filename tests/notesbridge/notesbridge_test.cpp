@@ -16,8 +16,8 @@
 
 #include "fakes.h"
 #include "notesbridge_api.h"
-#include "outside/noteslibrary.h"
 #include "notesstatus.h"
+#include "outside/noteslibrary.h"
 
 namespace ravell::notesbridge {
 namespace {

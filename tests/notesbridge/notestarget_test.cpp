@@ -10,11 +10,11 @@
 
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
 #include "common/timetext.h"
 #include "outside/noteslibrary.h"
-#include "app/tracker.h"
 
 namespace ravell {
 namespace {

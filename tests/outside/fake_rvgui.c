@@ -46,8 +46,8 @@ int ShowOptions(void* app_window, unsigned char setup_mode, RvPasswordCallback u
   snprintf(scrambled, sizeof scrambled, "%s", scramble(Block(password ? password : "")));
   snprintf(plain, sizeof plain, "%s", unscramble(Block(scrambled)));
   const char* from_nothing = unscramble(0);
-  Log("ShowOptions|%s|%d|%s|%s|[%s]", app_window ? "window" : "null", setup_mode, scrambled,
-      plain, from_nothing);
+  Log("ShowOptions|%s|%d|%s|%s|[%s]", app_window ? "window" : "null", setup_mode, scrambled, plain,
+      from_nothing);
   return password && strcmp(plain, password) == 0 ? 5 : 6;
 }
 

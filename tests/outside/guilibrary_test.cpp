@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
+#include "core/password.h"
 #include "outside/guilink.h"
 #include "outside_test_support.h"
-#include "core/password.h"
 
 namespace ravell::testing {
 namespace {
@@ -38,9 +38,9 @@ TEST_F(GuiLibraryTest, DialogsRunBetweenDetachAndAttachAndUnload) {
 
   // The fake answers the task's length in bytes: "Wr\u00efte" is 6 in UTF-8.
   EXPECT_EQ(gui->ShowAlarm(&window_, "Planned time 1:00:00 for", "Wr\u00efte", "Alpha"), 6);
-  EXPECT_EQ(TakeLines(), QStringList({"detach",
-                                      "ShowAlarm|window|Planned time 1:00:00 for|Wr\u00efte|Alpha",
-                                      "attach"}));
+  EXPECT_EQ(TakeLines(),
+            QStringList({"detach", "ShowAlarm|window|Planned time 1:00:00 for|Wr\u00efte|Alpha",
+                         "attach"}));
   EXPECT_FALSE(IsLoaded(folder + "/librvgui.so"));
 }
 

@@ -28,9 +28,10 @@ TEST_F(NotesLibraryTest, MissingExportsAreReportedInOrderAndNeverCalled) {
   const QString folder = FakeLibs("notes_partial");
   auto notes = LoadFrom(folder);
   ASSERT_NE(notes, nullptr);
-  EXPECT_EQ(TakeLines(), QStringList({"message|Function Init not found at libnotesbridge.so",
-                                      "message|Function GetRateList not found at libnotesbridge.so",
-                                      "message|Function Terminate not found at libnotesbridge.so"}));
+  EXPECT_EQ(TakeLines(),
+            QStringList({"message|Function Init not found at libnotesbridge.so",
+                         "message|Function GetRateList not found at libnotesbridge.so",
+                         "message|Function Terminate not found at libnotesbridge.so"}));
   EXPECT_EQ(notes->missing_exports(), QStringList({"Init", "GetRateList", "Terminate"}));
 
   // No session can open without Init: the fatal result, not a fake "open".

@@ -9,10 +9,10 @@
 
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
-#include "data/logtables.h"
-#include "widgets/qtmessageboxes.h"
-#include "data/startup.h"
 #include "common/textcodec.h"
+#include "data/logtables.h"
+#include "data/startup.h"
+#include "widgets/qtmessageboxes.h"
 
 namespace ravell {
 namespace {

@@ -7,12 +7,12 @@
 #include "../support/daylogline.h"
 #include "../support/decimalcomma.h"
 #include "../support/recordingmessages.h"
+#include "analysis/totals.h"
 #include "common/atomicfile.h"
+#include "common/timetext.h"
 #include "data/logtables.h"
 #include "data/savedaytoxml.h"
 #include "data/startup.h"
-#include "common/timetext.h"
-#include "analysis/totals.h"
 
 namespace ravell {
 namespace {

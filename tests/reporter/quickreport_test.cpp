@@ -69,9 +69,11 @@ TEST(QuickReportTest, HeaderExpressionsReadBackAsTyped) {
 }
 
 TEST(QuickReportTest, FiguresAndHeights) {
-  const std::pair<qint64, const char*> times[] = {
-      {0, "00:00:00"}, {1809, "00:30:09"}, {5409, "01:30:09"}, {360000, "100:00:00"},
-      {400000, "111:06:40"}};
+  const std::pair<qint64, const char*> times[] = {{0, "00:00:00"},
+                                                  {1809, "00:30:09"},
+                                                  {5409, "01:30:09"},
+                                                  {360000, "100:00:00"},
+                                                  {400000, "111:06:40"}};
   for (const auto& [seconds, text] : times) EXPECT_EQ(ReportTimeFigure(seconds), text);
   ReportFont font;
   const std::pair<int, int> heights[] = {{8, 11}, {10, 13}, {12, 16}, {13, 17}, {16, 21}};

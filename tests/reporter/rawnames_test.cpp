@@ -7,13 +7,13 @@
 #include "../support/daylogline.h"
 #include "../support/rawnames.h"
 #include "../support/recordingmessages.h"
+#include "analysis/totals.h"
 #include "common/atomicfile.h"
+#include "common/textcodec.h"
+#include "common/timetext.h"
 #include "data/logtables.h"
 #include "data/savedaytoxml.h"
 #include "data/startup.h"
-#include "common/textcodec.h"
-#include "common/timetext.h"
-#include "analysis/totals.h"
 
 namespace ravell {
 namespace {

@@ -11,16 +11,16 @@
 
 #include "../support/recordingmessages.h"
 #include "analysis/analysis.h"
+#include "analysis/totals.h"
 #include "common/atomicfile.h"
-#include "core/daylog.h"
-#include "core/daylogfile.h"
 #include "common/daylogrecord.h"
-#include "planning/projectlist.h"
-#include "data/savedaytoxml.h"
-#include "data/startup.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
-#include "analysis/totals.h"
+#include "core/daylog.h"
+#include "core/daylogfile.h"
+#include "data/savedaytoxml.h"
+#include "data/startup.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 namespace {

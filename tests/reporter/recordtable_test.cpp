@@ -7,9 +7,9 @@
 #include <numeric>
 #include <random>
 
+#include "../support/logrecord.h"
 #include "common/error.h"
 #include "data/logtables.h"
-#include "../support/logrecord.h"
 #include "data/recordtablemodel.h"
 
 namespace ravell {

@@ -9,10 +9,10 @@
 
 #include "analysis/analysis.h"
 #include "common/error.h"
+#include "common/textcodec.h"
 #include "report/reportengine.h"
 #include "report/reportgenerator.h"
 #include "report/reportrender.h"
-#include "common/textcodec.h"
 
 #include "../support/logrecord.h"
 

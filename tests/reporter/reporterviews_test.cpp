@@ -13,8 +13,8 @@
 #include <QTextCharFormat>
 
 #include "../support/logrecord.h"
-#include "shell/charts.h"
 #include "common/clock.h"
+#include "shell/charts.h"
 #include "shell/logpage.h"
 #include "shell/mainwindow.h"
 #include "shell/recordgrid.h"

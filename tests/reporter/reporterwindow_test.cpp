@@ -22,13 +22,13 @@
 #include <functional>
 
 #include "../support/recordingmessages.h"
-#include "shell/analysisviews.h"
 #include "common/atomicfile.h"
-#include "shell/collapsiblepanels.h"
 #include "common/daylogrecord.h"
+#include "common/timetext.h"
+#include "shell/analysisviews.h"
+#include "shell/collapsiblepanels.h"
 #include "shell/mainwindow.h"
 #include "shell/progresswindow.h"
-#include "common/timetext.h"
 
 using ravell::CollapsiblePanels;
 using ravell::PickerDialog;

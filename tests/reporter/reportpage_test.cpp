@@ -16,11 +16,11 @@
 #include "../support/recordingmessages.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/timetext.h"
+#include "report/reportlayoutfile.h"
 #include "shell/mainwindow.h"
 #include "shell/progresswindow.h"
-#include "report/reportlayoutfile.h"
 #include "shell/reportpage.h"
-#include "common/timetext.h"
 
 using ravell::QuickReport;
 using ravell::ReportAlignment;

@@ -4,16 +4,16 @@
 #include <QFile>
 #include <QLocale>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPushButton>
 #include <QToolButton>
 
 #include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
-#include "shell/mainwindow.h"
 #include "report/reportgenerator.h"
+#include "shell/mainwindow.h"
 #include "shell/reportpreview.h"
 
 using ravell::ReportDocument;

@@ -33,10 +33,10 @@ class FakeNotesLink : public NotesLink {
   void SaveToNotesDoc(const QString& task, const QString& project, const QString& id, double rate,
                       DateTime start, DateTime end) override {
     *calls << QStringLiteral("SaveToNotesDoc|%1|%2|%3|%4|%5|%6")
-                 .arg(task, project, id)
-                 .arg(rate)
-                 .arg(start, 0, 'f', 6)
-                 .arg(end, 0, 'f', 6);
+                  .arg(task, project, id)
+                  .arg(rate)
+                  .arg(start, 0, 'f', 6)
+                  .arg(end, 0, 'f', 6);
     if (fail_save) throw NotesError(QStringLiteral("SaveToNotesDoc failed"));
   }
   QString GetActiveProjects() override {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "planning/projectlist.h"
 #include "common/timetext.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(DayLogTest, EarningsTruncateAndWrapWithTheDay) {
     qint64 cents;
   } cases[] = {
       {EncodeTime(1, 30, 0), 10.0, 1500},
-      {EncodeTime(0, 0, 59), 10.0, 16},  // 16.38 cents truncated
+      {EncodeTime(0, 0, 59), 10.0, 16},       // 16.38 cents truncated
       {1 + EncodeTime(1, 0, 0), 10.0, 1000},  // 25 hours count as 1
       {EncodeTime(0, 30, 0), 0.0, 0},
   };

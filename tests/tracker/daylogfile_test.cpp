@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 
 #include "common/atomicfile.h"
-#include "core/daylog.h"
 #include "common/daylogrecord.h"
-#include "planning/projectlist.h"
 #include "common/timetext.h"
+#include "core/daylog.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 namespace {

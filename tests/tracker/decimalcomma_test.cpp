@@ -10,11 +10,11 @@
 #include "../support/decimalcomma.h"
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
-#include "common/atomicfile.h"
-#include "shell/projectdialog.h"
-#include "core/tasksession.h"
-#include "common/timetext.h"
 #include "app/tracker.h"
+#include "common/atomicfile.h"
+#include "common/timetext.h"
+#include "core/tasksession.h"
+#include "shell/projectdialog.h"
 
 namespace ravell {
 namespace {

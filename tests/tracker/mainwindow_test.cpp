@@ -22,11 +22,11 @@
 #include "../support/fakes.h"
 #include "../support/modal.h"
 #include "common/atomicfile.h"
+#include "common/timetext.h"
+#include "planning/todotree.h"
 #include "shell/barimages.h"
 #include "shell/daylogviews.h"
 #include "shell/mainwindow.h"
-#include "common/timetext.h"
-#include "planning/todotree.h"
 #include "shell/todotreeview.h"
 
 namespace ravell {

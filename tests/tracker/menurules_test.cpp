@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "planning/projectlist.h"
 #include "common/timetext.h"
+#include "planning/projectlist.h"
 
 namespace ravell {
 namespace {
@@ -208,9 +208,9 @@ TEST(MenuRulesTest, TrayHint) {
   const LogRow row{"9:00:00", "Redesign of the corporate website", "Acme", "1"};
   EXPECT_EQ(TrayHint(SessionState::kStopped, EncodeTime(1, 30, 0), row, "0:10:00", 0),
             "Total time: 1:30:00");
-  EXPECT_EQ(TrayHint(SessionState::kRunning, EncodeTime(1, 0, 0), row, "0:45:00",
-                     EncodeTime(0, 15, 0)),
-            "Redesign of the corporate web...\nTask:0:45:00\nTotal:1:15:00");
+  EXPECT_EQ(
+      TrayHint(SessionState::kRunning, EncodeTime(1, 0, 0), row, "0:45:00", EncodeTime(0, 15, 0)),
+      "Redesign of the corporate web...\nTask:0:45:00\nTotal:1:15:00");
   // Exactly 32 characters stay whole.
   const LogRow fits{"9:00:00", "Twenty-five characters ok", "Acme", "1"};
   EXPECT_EQ(TrayHint(SessionState::kPaused, 0, fits, "0:00:00", 0).section('\n', 0, 0),

@@ -10,10 +10,10 @@
 
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/error.h"
 #include "planning/todotree.h"
-#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -13,13 +13,13 @@
 
 #include "../support/fakes.h"
 #include "../support/modal.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
+#include "planning/todotree.h"
 #include "shell/daylogviews.h"
 #include "shell/planningdialogs.h"
 #include "shell/projectdialog.h"
-#include "planning/todotree.h"
 #include "shell/todotreeview.h"
-#include "app/tracker.h"
 
 namespace ravell {
 

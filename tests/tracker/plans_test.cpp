@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "common/atomicfile.h"
+#include "common/timetext.h"
 #include "core/daylog.h"
 #include "planning/projectlist.h"
-#include "common/timetext.h"
 
 namespace ravell {
 namespace {

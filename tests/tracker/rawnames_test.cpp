@@ -8,12 +8,12 @@
 #include "../support/daylogline.h"
 #include "../support/fakes.h"
 #include "../support/rawnames.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
-#include "planning/planning.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "planning/planning.h"
 #include "planning/todotree.h"
-#include "app/tracker.h"
 
 namespace ravell {
 namespace {

@@ -12,11 +12,11 @@
 #include "../support/fakesessionui.h"
 #include "../support/rawnames.h"
 #include "../support/recordingmessages.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
-#include "app/tracker.h"
 
 namespace ravell {
 namespace {

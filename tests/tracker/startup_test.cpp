@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "../support/fakes.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "core/password.h"
-#include "app/tracker.h"
 
 namespace ravell {
 namespace {

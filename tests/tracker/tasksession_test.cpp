@@ -7,10 +7,10 @@
 
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
+#include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
 #include "common/timetext.h"
-#include "app/tracker.h"
 
 namespace ravell {
 namespace {

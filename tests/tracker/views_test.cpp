@@ -10,11 +10,11 @@
 #include <QtTest>
 #include <functional>
 
-#include "shell/barimages.h"
 #include "core/daylog.h"
+#include "planning/projectlist.h"
+#include "shell/barimages.h"
 #include "shell/daylogviews.h"
 #include "shell/plandialog.h"
-#include "planning/projectlist.h"
 
 namespace ravell {
 

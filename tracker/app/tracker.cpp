@@ -5,13 +5,13 @@
 #include <QHash>
 
 #include "common/atomicfile.h"
-#include "core/daylogfile.h"
 #include "common/daylogrecord.h"
-#include "core/password.h"
-#include "planning/plans.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
 #include "common/versiontext.h"
+#include "core/daylogfile.h"
+#include "core/password.h"
+#include "planning/plans.h"
 
 namespace ravell {
 

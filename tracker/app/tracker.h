@@ -4,17 +4,17 @@
 #include <memory>
 
 #include "common/clock.h"
+#include "common/messages.h"
+#include "common/settings.h"
 #include "core/daylog.h"
 #include "core/daystore.h"
 #include "core/logedit.h"
-#include "common/messages.h"
-#include "planning/projectlist.h"
 #include "core/noteslink.h"
 #include "core/notesqueue.h"
-#include "planning/planning.h"
 #include "core/recovery.h"
-#include "common/settings.h"
 #include "core/tasksession.h"
+#include "planning/planning.h"
+#include "planning/projectlist.h"
 #include "planning/todotree.h"
 
 namespace ravell {
@@ -130,8 +130,8 @@ class Tracker : public DayStore {
   LogEdit log_edit_{day_log_, session_, *this, *env_.clock, *env_.messages};
   Planning planning_{{env_.program_folder, projects_, todo_tree_, session_, log_edit_, *this,
                       settings_, *env_.messages}};
-  Recovery recovery_{env_.program_folder, day_log_, session_, log_edit_,
-                     *this, projects_, *env_.messages};
+  Recovery recovery_{env_.program_folder, day_log_,      session_, log_edit_, *this,
+                     projects_,           *env_.messages};
   StorageTarget storage_target_ = StorageTarget::kLog;
   std::unique_ptr<NotesLink> notes_;
   bool notes_open_ = false;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "common/money.h"
-#include "projectrates.h"
 #include "common/timetext.h"
+#include "projectrates.h"
 
 namespace ravell {
 

@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "common/atomicfile.h"
-#include "daylog.h"
 #include "common/daylogrecord.h"
 #include "common/error.h"
-#include "projectrates.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "daylog.h"
+#include "projectrates.h"
 
 namespace ravell {
 

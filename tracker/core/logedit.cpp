@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "daylog.h"
 #include "common/error.h"
 #include "common/messages.h"
 #include "common/recordid.h"
-#include "tasksession.h"
 #include "common/timetext.h"
+#include "daylog.h"
 #include "daystore.h"
+#include "tasksession.h"
 
 namespace ravell {
 namespace {
@@ -31,9 +31,7 @@ LogEdit::LogEdit(DayLog& log, TaskSession& session, DayStore& store, const Clock
                  MessageBoxes& messages)
     : log_(log), session_(session), store_(store), clock_(clock), messages_(messages) {}
 
-void LogEdit::ReportError(const QString& text) {
-  messages_.Show(text, QString(), MsgIcon::kError);
-}
+void LogEdit::ReportError(const QString& text) { messages_.Show(text, QString(), MsgIcon::kError); }
 
 QDate LogEdit::LogDay() const {
   const QDate day = session_.log_date();

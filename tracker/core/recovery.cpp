@@ -6,16 +6,16 @@
 #include <iterator>
 
 #include "common/atomicfile.h"
-#include "daylog.h"
 #include "common/error.h"
-#include "logedit.h"
 #include "common/messages.h"
-#include "projectrates.h"
-#include "tasksession.h"
 #include "common/recordid.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "daylog.h"
 #include "daystore.h"
+#include "logedit.h"
+#include "projectrates.h"
+#include "tasksession.h"
 
 namespace ravell {
 namespace {
@@ -226,10 +226,9 @@ void Recovery::Write(const RunningInterval& interval) {
   } catch (const FileError& e) {
     if (write_failed_) return;
     write_failed_ = true;
-    messages_.Show(
-        QStringLiteral("The running task cannot be kept safe against a crash.\n%1")
-            .arg(e.message()),
-        QString(), MsgIcon::kWarning);
+    messages_.Show(QStringLiteral("The running task cannot be kept safe against a crash.\n%1")
+                       .arg(e.message()),
+                   QString(), MsgIcon::kWarning);
   }
 }
 

@@ -1,14 +1,14 @@
 #include "tasksession.h"
 
-#include "daylog.h"
 #include "common/error.h"
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/recordid.h"
-#include "recovery.h"
 #include "common/settings.h"
 #include "common/timetext.h"
+#include "daylog.h"
 #include "daystore.h"
+#include "recovery.h"
 
 namespace ravell {
 

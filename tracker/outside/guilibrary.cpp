@@ -5,9 +5,9 @@
 #include <QEvent>
 #include <QFile>
 
-#include "guilink.h"
 #include "common/messages.h"
 #include "core/password.h"
+#include "guilink.h"
 #include "rvgui_api.h"
 #include "textblock.h"
 

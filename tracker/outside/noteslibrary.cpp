@@ -178,9 +178,9 @@ void NotesLibrary::DeleteSelTask(const QString& project_and_task) {
 
 void NotesLibrary::UpdateProject(const QString& name, const QString& name_again, double rate) {
   if (!impl_->update_project) return;
-  Check(impl_->update_project(ToFileText(name).constData(), ToFileText(name_again).constData(),
-                              rate),
-        "UpdateProject");
+  Check(
+      impl_->update_project(ToFileText(name).constData(), ToFileText(name_again).constData(), rate),
+      "UpdateProject");
 }
 
 void NotesLibrary::DeleteProject(const QString& name) {

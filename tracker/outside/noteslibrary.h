@@ -25,8 +25,7 @@ class NotesLibrary : public NotesLink {
   // "Module libnotesbridge.so was not found" or
   // "Function <name> not found at libnotesbridge.so" through messages.
   // Null when the library could not be loaded.
-  static std::unique_ptr<NotesLibrary> Load(const QString& program_folder,
-                                            MessageBoxes& messages);
+  static std::unique_ptr<NotesLibrary> Load(const QString& program_folder, MessageBoxes& messages);
 
   // Names of the exports the library lacks, in lookup order.
   const QStringList& missing_exports() const;

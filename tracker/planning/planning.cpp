@@ -4,15 +4,15 @@
 
 #include "common/atomicfile.h"
 #include "common/error.h"
-#include "core/logedit.h"
-#include "common/money.h"
-#include "common/textcodec.h"
-#include "todotree.h"
-#include "core/daystore.h"
 #include "common/messages.h"
+#include "common/money.h"
+#include "common/settings.h"
+#include "common/textcodec.h"
+#include "core/daystore.h"
+#include "core/logedit.h"
 #include "core/noteslink.h"
 #include "projectlist.h"
-#include "common/settings.h"
+#include "todotree.h"
 
 namespace ravell {
 namespace {
@@ -219,7 +219,7 @@ void Planning::Delete3Click() {
   if (!node) return;
   const QString name = node->text;
   if (parts_.messages.Show(DeleteProjectQuestion(name), QString(), MsgIcon::kQuestion,
-                               MsgButtons::kYesNo) != MsgResult::kYes ||
+                           MsgButtons::kYesNo) != MsgResult::kYes ||
       !tree().Holds(node)) {
     return;
   }

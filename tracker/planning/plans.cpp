@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "core/daylog.h"
 #include "common/error.h"
 #include "common/sametext.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
+#include "core/daylog.h"
 
 namespace ravell {
 

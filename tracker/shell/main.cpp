@@ -4,16 +4,16 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "common/atomicfile.h"
-#include "outside/guilink.h"
-#include "mainwindow.h"
-#include "common/programinstance.h"
-#include "widgets/qtmessageboxes.h"
-#include "common/settings.h"
-#include "shutdownsignals.h"
-#include "common/timetext.h"
 #include "app/tracker.h"
+#include "common/atomicfile.h"
+#include "common/programinstance.h"
+#include "common/settings.h"
+#include "common/timetext.h"
+#include "mainwindow.h"
+#include "outside/guilink.h"
 #include "outside/noteslibrary.h"
+#include "shutdownsignals.h"
+#include "widgets/qtmessageboxes.h"
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();

@@ -26,18 +26,18 @@
 
 #include "actiontables.h"
 #include "barimages.h"
-#include "widgets/bringtofront.h"
-#include "daylogviews.h"
 #include "common/error.h"
+#include "common/textcodec.h"
 #include "core/logedit.h"
+#include "daylogviews.h"
 #include "plandialog.h"
 #include "planning/planning.h"
+#include "planning/todotree.h"
 #include "planningdialogs.h"
 #include "taskdialog.h"
-#include "common/textcodec.h"
-#include "planning/todotree.h"
 #include "todotreeview.h"
 #include "toolbarstate.h"
+#include "widgets/bringtofront.h"
 
 namespace ravell {
 
@@ -873,9 +873,9 @@ void MainWindow::abcTrayIcon1MouseMove() {
   const int current = log.current_task;
   const QString time =
       current >= 0 && current < log.ItemCount() ? log.Item(current).time : QString();
-  const QString hint = TrayHint(tracker_.session().state(), log.day_total,
-                                log.Row(log.RowCount() - 1), time,
-                                Elapsed(log.interval_start, tracker_.clock().Read()));
+  const QString hint =
+      TrayHint(tracker_.session().state(), log.day_total, log.Row(log.RowCount() - 1), time,
+               Elapsed(log.interval_start, tracker_.clock().Read()));
   // Runs every tick; a desktop tray is told only of a real change.
   if (hint != tray_->toolTip()) tray_->setToolTip(hint);
 }

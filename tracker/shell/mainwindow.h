@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/tracker.h"
 #include "core/guilayout.h"
-#include "outside/guilink.h"
 #include "core/menurules.h"
 #include "core/tasksession.h"
+#include "outside/guilink.h"
 #include "toolbarstate.h"
-#include "app/tracker.h"
 
 class QAction;
 class QActionGroup;

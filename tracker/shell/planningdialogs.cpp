@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
+#include "app/tracker.h"
 #include "common/error.h"
 #include "common/names.h"
 #include "projectdialog.h"
 #include "taskdialog.h"
-#include "app/tracker.h"
 
 namespace ravell {
 
