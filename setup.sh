@@ -43,6 +43,8 @@ packages=(
   at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   # fuzzing (tools/fuzz.sh): clang with libFuzzer and the sanitizer run-times
   clang libclang-rt-14-dev
+  # formatting check (tools/format.sh)
+  clang-format
   # decimal-comma locales for the tests that show numbers ignore the locale
   locales
 )
