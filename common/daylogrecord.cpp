@@ -56,7 +56,7 @@ namespace {
 
 constexpr QByteArrayView kRecordStart = "<TaskInstance>";
 constexpr QByteArrayView kRecordEnd = "</TaskInstance>";
-constexpr QByteArrayView kRecordTag = kDayLogRecordName;
+constexpr QByteArrayView kRecordTag(kDayLogRecordName, sizeof(kDayLogRecordName) - 1);
 constexpr QByteArrayView kRecordEndTag = "/TaskInstance";
 
 const char* const kElementNames[kDayLogElementCount] = {"Prolog",    "Year",    "Month",     "Day",
