@@ -69,7 +69,7 @@ void BM_ReporterStartup(benchmark::State& state) {
     ReporterTables tables;
     ReporterStartup startup(folder, tables, messages);
     if (!startup.Run()) state.SkipWithError("no day log files");
-    records = tables.log_records.RecordCount();
+    records = tables.log_records.record_count();
     files = startup.result().files;
   }
   state.counters["records"] = records;
@@ -123,8 +123,8 @@ void BM_ApplyChangedCondition(benchmark::State& state) {
     settings.to = settings.to.addDays(1);  // every record still passes
     analysis.StartQueryButtonClick(settings);
   }
-  state.counters["records"] = tables.display_log.RecordCount();
-  state.counters["nodes"] = analysis.Tree().NodeCount();
+  state.counters["records"] = tables.display_log.record_count();
+  state.counters["nodes"] = analysis.tree().node_count();
 }
 BENCHMARK(BM_ApplyChangedCondition)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -132,12 +132,12 @@ BENCHMARK(BM_ApplyChangedCondition)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 void BM_BuildTree(benchmark::State& state) {
   ReporterTables& tables = LoadedHistory();
   ReporterAnalysis analysis(tables);
-  if (state.range(0) == 1) analysis.Grouping().RadioDateShortClick();
+  if (state.range(0) == 1) analysis.grouping().RadioDateShortClick();
   analysis.StartQueryButtonClick({}, true);
   DataTreeModel tree;
-  const int levels = analysis.Levels();
+  const int levels = analysis.levels();
   for (auto _ : state) tree.Build(tables.display_log, levels, QString::fromLatin1(kAllRecords));
-  state.counters["nodes"] = tree.NodeCount();
+  state.counters["nodes"] = tree.node_count();
 }
 BENCHMARK(BM_BuildTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -161,7 +161,7 @@ void BM_ReportOfTenYears(benchmark::State& state) {
   ReporterAnalysis analysis(tables);
   QuickReport report;
   analysis.StartQueryButtonClick({}, true);
-  report.BindReportGroups(analysis.Grouping().Key());
+  report.BindReportGroups(analysis.grouping().Key());
   SystemClock clock;
   ReportGenerator generator(report, analysis, clock);
   const bool pdf = state.range(0) == 1;
@@ -177,7 +177,7 @@ void BM_ReportOfTenYears(benchmark::State& state) {
                                     bytes = static_cast<size_t>(QFileInfo(pdf_path).size());
                                   });
   }
-  state.counters["records"] = tables.display_log.RecordCount();
+  state.counters["records"] = tables.display_log.record_count();
   state.counters["pages"] = static_cast<double>(pages);
   if (pdf) state.counters["pdf_MB"] = static_cast<double>(bytes) / 1e6;
 }

@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(file.Bytes() == bytes);
 
   int target = -1;
-  for (int unit = 0; unit < file.UnitCount() && target < 0; ++unit) {
+  for (int unit = 0; unit < file.unit_count() && target < 0; ++unit) {
     if (file.Readable(unit)) target = unit;
   }
   if (target < 0) return 0;
   Check(file.Find(file.TaskId(target)) == target);
   QList<QByteArray> others;
-  for (int unit = 0; unit < file.UnitCount(); ++unit) {
+  for (int unit = 0; unit < file.unit_count(); ++unit) {
     if (unit != target) others << file.Unit(unit);
   }
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int placed = changed.Insert(kNewLine, 10 * 3600 * 1000);
   Check(changed.Unit(placed) == kNewLine);
   QList<QByteArray> kept;
-  for (int unit = 0; unit < changed.UnitCount(); ++unit) {
+  for (int unit = 0; unit < changed.unit_count(); ++unit) {
     if (unit != placed) kept << changed.Unit(unit);
   }
   Check(kept.size() == others.size());

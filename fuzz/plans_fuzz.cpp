@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log.InsertSavedTask("Acme", "Design", EncodeTime(10, 0, 0), EncodeTime(9, 0, 0), "1");
   log.InsertSavedTask("Home", "mail", EncodeTime(11, 0, 0), EncodeTime(10, 0, 0), "2");
   ApplyPlans(bytes, log);
-  for (int i = 0; i < log.ItemCount(); ++i) PlanFromTime(PlanPreset(log.Item(i).plan));
+  for (int i = 0; i < log.item_count(); ++i) PlanFromTime(PlanPreset(log.Item(i).plan));
   ComposePlans(log);
   return 0;
 }

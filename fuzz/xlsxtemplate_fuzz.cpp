@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     WriteBlock(*application, path);
   } catch (const Error&) {
-    if (!automation.Written().isEmpty()) std::abort();
+    if (!automation.written().isEmpty()) std::abort();
     return 0;
   }
   // What was written is a workbook the export can use as a template in turn.

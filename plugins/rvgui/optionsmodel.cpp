@@ -72,7 +72,7 @@ OptionsValues OptionsModel::Load() {
   values.notes_server = settings.NotesServer();
   values.notes_database = settings.NotesDataBase();
   password_editable_ = false;
-  if (callbacks_.Available()) {
+  if (callbacks_.available()) {
     if (const auto plain = callbacks_.Unscramble(settings.NotesPassword())) {
       values.notes_password = *plain;
       password_editable_ = true;

@@ -32,7 +32,7 @@ class PasswordCallbacks {
       : unscramble_(unscramble), scramble_(scramble) {}
 
   // Both directions are needed to show the password and store a change.
-  bool Available() const { return unscramble_ && scramble_; }
+  bool available() const { return unscramble_ && scramble_; }
   // Empty optional when the call-back is missing or gave no text.
   std::optional<QString> Unscramble(const QString& scrambled) const;
   std::optional<QString> Scramble(const QString& password) const;

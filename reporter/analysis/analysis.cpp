@@ -22,7 +22,7 @@ class TextIdMap {
         from_field_(from_field),
         to_(to),
         to_field_(to_field),
-        ids_(static_cast<size_t>(from.Pool(from_field).Size()), -1) {}
+        ids_(static_cast<size_t>(from.Pool(from_field).size()), -1) {}
   int Id(int record) {
     const int id = from_.TextId(record, from_field_);
     if (id >= static_cast<int>(ids_.size())) ids_.resize(static_cast<size_t>(id) + 1, -1);
@@ -104,7 +104,7 @@ bool ReporterAnalysis::StartQueryButtonClick(const FilterSettings& settings, boo
   FilterCondition condition =
       BuildCondition(settings, cur_filter_.projects, cur_filter_.tasks, log);
 
-  const bool changed = condition.text != log.ConditionText();
+  const bool changed = condition.text != log.condition_text();
   const bool copy = changed || initial;
   if (copy) {
     log.SetCondition(condition.text, std::move(condition.predicate));
@@ -116,9 +116,9 @@ bool ReporterAnalysis::StartQueryButtonClick(const FilterSettings& settings, boo
   log.EnableControls();
   view_->SetStatusText(0, QStringLiteral("Building tree..."));
   tree_.Build(display, levels_,
-              QString::fromLatin1(log.ConditionText().isEmpty() ? kAllRecords : kFiltered));
+              QString::fromLatin1(log.condition_text().isEmpty() ? kAllRecords : kFiltered));
   selected_ = -1;
-  if (!tree_.Empty()) CustomLogTreeChange(0);
+  if (!tree_.empty()) CustomLogTreeChange(0);
 
   view_->SetStatusText(0, QStringLiteral("Rebuild indexes..."));
   log.SetFiltered(false);
@@ -135,7 +135,7 @@ bool ReporterAnalysis::StartQueryButtonClick(const FilterSettings& settings, boo
 }
 
 void ReporterAnalysis::CustomTreeSetRange() {
-  if (tree_.Empty()) return;
+  if (tree_.empty()) return;
   if (selected_ < 0) selected_ = 0;
   RecordTable& display = tables_.display_log;
   display.SetOrder(kCustom);
@@ -149,7 +149,7 @@ void ReporterAnalysis::CustomTreeSetRange() {
 
 void ReporterAnalysis::CustomLogTreeChange(int node) {
   mode_ = ViewMode::kGroup;
-  if (tree_.Empty() || node < 0 || node >= tree_.NodeCount()) return;
+  if (tree_.empty() || node < 0 || node >= tree_.node_count()) return;
   selected_ = node;
   view_->SetTitleText(tree_.PathTexts(node).join(QStringLiteral(": ")));
 
@@ -163,7 +163,7 @@ void ReporterAnalysis::CustomLogTreeChange(int node) {
   const TotalsResult totals =
       ShowGroupTotals(tables_, tree_.Level(node), display.OrderFields(kCustom));
   view_->SetTotalTimeText(DurationText(totals.seconds));
-  if (!totals.period.IsEmpty()) {
+  if (!totals.period.empty()) {
     first_day_ = totals.period.first;
     last_day_ = totals.period.last;
   }
@@ -174,7 +174,7 @@ void ReporterAnalysis::CustomLogTreeChange(int node) {
 }
 
 void ReporterAnalysis::CustomLogTreeEnter() {
-  if (tree_.Empty()) return;
+  if (tree_.empty()) return;
   CustomLogTreeChange(selected_ < 0 ? 0 : selected_);
 }
 
@@ -193,7 +193,7 @@ void ReporterAnalysis::SetShownPeriodFromView(const RecordTable& table) {
 QString ReporterAnalysis::GetDataScopeStr() {
   RecordTable& display = tables_.display_log;
   QString scope;
-  if (tree_.Empty() || display.Count() == 0) return scope;
+  if (tree_.empty() || display.Count() == 0) return scope;
   SetShownPeriodFromView(display);
   const QString first = ShortDate(first_day_), last = ShortDate(last_day_);
   scope = first != last ? QStringLiteral("Data for period from %1 to %2").arg(first, last)

@@ -55,14 +55,14 @@ class ReporterAnalysis {
   void FillProjects(QStringList& list);
   void FillTasks(QStringList& list, const QStringList& projects);
 
-  GroupingOrder& Grouping() { return grouping_; }
-  DataTreeModel& Tree() { return tree_; }
-  ReporterTables& Tables() { return tables_; }
-  int SelectedNode() const { return selected_; }
-  int Levels() const { return levels_; }
-  ViewMode Mode() const { return mode_; }
-  QDate FirstDay() const { return first_day_; }
-  QDate LastDay() const { return last_day_; }
+  GroupingOrder& grouping() { return grouping_; }
+  DataTreeModel& tree() { return tree_; }
+  ReporterTables& tables() { return tables_; }
+  int selected_node() const { return selected_; }
+  int levels() const { return levels_; }
+  ViewMode mode() const { return mode_; }
+  QDate first_day() const { return first_day_; }
+  QDate last_day() const { return last_day_; }
 
  private:
   void SetShownPeriodFromView(const RecordTable& table);

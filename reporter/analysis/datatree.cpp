@@ -12,7 +12,7 @@ int KeyField(const RecordTable& table, int level) {
 }
 
 bool IsMonth(const RecordTable& table, int field) {
-  return field >= 0 && table.Fields()[field].name == QLatin1String("Month");
+  return field >= 0 && table.fields()[field].name == QLatin1String("Month");
 }
 
 QString FieldText(const RecordTable& table, int record, int field) {
@@ -89,7 +89,7 @@ QVariantList DataTreeModel::PathKeys(int node) const {
 }
 
 QModelIndex DataTreeModel::IndexOf(int node) const {
-  if (node < 0 || node >= NodeCount()) return QModelIndex();
+  if (node < 0 || node >= node_count()) return QModelIndex();
   return createIndex(nodes_[static_cast<size_t>(node)].row, 0, quintptr(node));
 }
 

@@ -29,8 +29,8 @@ class DataTreeModel : public QAbstractItemModel {
   // record.
   void Build(RecordTable& display_log, int levels, const QString& root_text);
 
-  bool Empty() const { return nodes_.empty(); }
-  int NodeCount() const { return static_cast<int>(nodes_.size()); }
+  bool empty() const { return nodes_.empty(); }
+  int node_count() const { return static_cast<int>(nodes_.size()); }
   const QString& Text(int node) const { return nodes_[static_cast<size_t>(node)].text; }
   int Level(int node) const { return nodes_[static_cast<size_t>(node)].level; }
   int Parent(int node) const { return nodes_[static_cast<size_t>(node)].parent; }

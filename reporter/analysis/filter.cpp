@@ -49,8 +49,8 @@ class NameMatch {
   NameMatch(const RecordTable& table, int field, const QStringList& names)
       : field_(field), names_(names.begin(), names.end()) {
     const TextPool& pool = table.Pool(field);
-    match_.resize(static_cast<size_t>(pool.Size()));
-    for (int id = 0; id < pool.Size(); ++id)
+    match_.resize(static_cast<size_t>(pool.size()));
+    for (int id = 0; id < pool.size(); ++id)
       match_[static_cast<size_t>(id)] = names_.contains(pool.Text(id));
   }
   bool operator()(const RecordTable& table, int record) const {

@@ -21,8 +21,8 @@ class GroupingOrder {
 
   GroupingOrder();
 
-  const QStringList& Nodes() const { return nodes_; }
-  DateFormat Format() const { return format_; }
+  const QStringList& nodes() const { return nodes_; }
+  DateFormat format() const { return format_; }
 
   // Each returns the new place of the moved node, which stays selected;
   // a node without a parent (or child) stays where it is.

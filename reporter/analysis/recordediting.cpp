@@ -70,7 +70,7 @@ QString RateText(const RecordTable& table, int record) {
 // The first record with the TaskId and date; -1 when there is none.
 int FindFileRecord(const RecordTable& table, int task_id_field, int date_field,
                    const FileRecord& wanted) {
-  for (int record = 0; record < table.RecordCount(); ++record) {
+  for (int record = 0; record < table.record_count(); ++record) {
     if (!table.IsNull(record, date_field) &&
         table.Int(record, date_field) == wanted.date.toJulianDay() &&
         TextOf(table, record, task_id_field) == wanted.task_id) {
@@ -83,7 +83,7 @@ int FindFileRecord(const RecordTable& table, int task_id_field, int date_field,
 void CopyField(const RecordTable& from, int record, int from_field, RecordTable::Buffer& to,
                int to_field) {
   if (from.IsNull(record, from_field)) return;
-  switch (from.Fields()[from_field].type) {
+  switch (from.fields()[from_field].type) {
     case FieldType::kText:
       to.SetText(to_field, from.Text(record, from_field));
       break;
@@ -149,12 +149,12 @@ RecordEditing::RecordEditing(ReporterTables& tables, ReporterAnalysis& analysis,
       messages_(&messages),
       program_folder_(std::move(program_folder)) {}
 
-RecordTable& RecordEditing::Shown() {
-  return DayView() ? tables_.log_records : tables_.display_log;
+RecordTable& RecordEditing::shown() {
+  return day_view() ? tables_.log_records : tables_.display_log;
 }
 
 std::optional<QString> RecordEditing::CursorTaskId() {
-  RecordTable& shown = Shown();
+  RecordTable& shown = this->shown();
   const int record = shown.Current();
   if (record < 0) return std::nullopt;
   return TextOf(shown, record, TaskIdField(shown));
@@ -168,12 +168,12 @@ bool RecordEditing::FindAgain(const QString& task_id) {
 
 bool RecordEditing::FindLogRecord(const QString& task_id) {
   // The day view's grid shows LogRecords: its current record is the one.
-  if (DayView()) return tables_.log_records.Current() >= 0;
+  if (day_view()) return tables_.log_records.Current() >= 0;
   return FindAgain(task_id);
 }
 
 bool RecordEditing::Refuse(const QDate& date, const char* text) {
-  const QDate& load_day = tables_.day_files.LoadDay();
+  const QDate& load_day = tables_.day_files.load_day();
   if (date != clock_->TodayDate() && (!load_day.isValid() || date != load_day)) return false;
   messages_->Show(QString::fromLatin1(text), QString(), MsgIcon::kWarning);
   return true;
@@ -186,7 +186,7 @@ RecordDialogValues RecordEditing::DialogValues(const QString& caption, int recor
   values.rate = RateText(log, record);
   values.date = DateOfRecord(log, record);
   values.clock = clock_;
-  values.load_day = tables_.day_files.LoadDay();
+  values.load_day = tables_.day_files.load_day();
   values.tasks_of = [&log](const QString& project) {
     QStringList tasks;
     FillTasksOne(log, tasks, project);
@@ -236,13 +236,13 @@ void RecordEditing::StoreValues(RecordTable& table, RecordTable::Buffer& buffer,
 }
 
 void RecordEditing::RefreshGroupView(const std::optional<QString>& cursor_task_id) {
-  analysis_.CustomLogTreeChange(analysis_.SelectedNode());
+  analysis_.CustomLogTreeChange(analysis_.selected_node());
   RecordTable& display = tables_.display_log;
   if (cursor_task_id && display.Count() > 0) PutCursor(display, *cursor_task_id);
 }
 
 void RecordEditing::RestoreDayView(const std::optional<QString>& cursor_task_id) {
-  if (!DayView()) return;
+  if (!day_view()) return;
   analysis_.ShowCalendarDay();
   RecordTable& log = tables_.log_records;
   if (cursor_task_id && log.Count() > 0) PutCursor(log, *cursor_task_id);
@@ -260,7 +260,7 @@ bool RecordEditing::RateFits(const QString& rate) {
 }
 
 void RecordEditing::ShowViews(const std::optional<QString>& cursor_task_id) {
-  if (!DayView()) RefreshGroupView(cursor_task_id);
+  if (!day_view()) RefreshGroupView(cursor_task_id);
   RestoreDayView(cursor_task_id);
 }
 
@@ -291,13 +291,13 @@ QList<FileRecord> RecordEditing::TakeFileRecords(const QList<FileRecord>& before
                {log_field::kProject, display_field::kProject},
                {log_field::kTaskId, display_field::kTaskId},
                {log_field::kRate, display_field::kRate}};
-  for (int record = 0; record < from.RecordCount(); ++record) {
+  for (int record = 0; record < from.record_count(); ++record) {
     RecordTable::Buffer& buffer = log.Append();
     for (int field = log_field::kProlog; field <= log_field::kRate; ++field) {
       CopyField(from, record, field, buffer, field);
     }
     log.Post();
-    if (!log.MeetsCondition(log.RecordCount() - 1)) continue;
+    if (!log.MeetsCondition(log.record_count() - 1)) continue;
     RecordTable::Buffer& copy = display.Append();
     for (const auto& f : shown) CopyField(from, record, f.log, copy, f.display);
     display.Post();
@@ -441,7 +441,7 @@ void RecordEditing::Edit1Click() {
 
   StoreValues(log, log.Edit(), values, *id, keep_rate);
   log.Post();
-  if (!DayView()) {
+  if (!day_view()) {
     RecordTable& display = tables_.display_log;
     const int position = ViewPositionOf(display, *id);
     if (position >= 0) {
@@ -504,8 +504,8 @@ void RecordEditing::Insert1Click() {
   const QString new_id = NewTaskId(values.date);
   StoreValues(log, log.Append(), values, new_id);
   log.Post();
-  const int inserted = log.RecordCount() - 1;
-  if (!DayView()) {
+  const int inserted = log.record_count() - 1;
+  if (!day_view()) {
     RecordTable& display = tables_.display_log;
     StoreValues(display, display.Append(), values, new_id);
     display.Post();
@@ -522,7 +522,7 @@ void RecordEditing::Delete1Click() {
   const std::optional<QString> id = CursorTaskId();
   if (!id || !FindLogRecord(*id)) return;
   // The grid's next record, or the one before the last.
-  RecordTable& shown = Shown();
+  RecordTable& shown = this->shown();
   const std::vector<int>& view = shown.ViewRecords();
   const int position = shown.Position();
   std::optional<QString> neighbour;
@@ -571,7 +571,7 @@ void RecordEditing::Delete1Click() {
   }
   // The tables may hold the file's records anew.
   if (!day->read_again || FindQuietly(*id)) log.Delete();
-  if (!DayView()) {
+  if (!day_view()) {
     RecordTable& display = tables_.display_log;
     const int shown_position = ViewPositionOf(display, *id);
     if (shown_position >= 0) {

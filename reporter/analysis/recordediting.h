@@ -107,8 +107,8 @@ class RecordEditing {
   void Delete1Click();
 
   // The table the log grid shows.
-  RecordTable& Shown();
-  bool DayView() const { return analysis_.Mode() == ViewMode::kDay; }
+  RecordTable& shown();
+  bool day_view() const { return analysis_.mode() == ViewMode::kDay; }
 
  private:
   // The TaskId under the grid's cursor; none when the grid shows no record.

@@ -178,7 +178,7 @@ TotalsResult ShowDayTotals(ReporterTables& tables, const QDate& day) {
   log.SetOrder(kTasksByProject);
   log.SetRange(DayKey(day), DayKey(day));
   TotalsResult result = SetTotals(tables, 5, {total_field::kProject, total_field::kName});
-  if (result.period.IsEmpty()) result.period = {day, day};
+  if (result.period.empty()) result.period = {day, day};
   log.SetOrder(kByTimeStart);
   log.SetRange(DayKey(day), DayKey(day));
   log.First();
@@ -194,7 +194,7 @@ TotalsResult ShowGroupTotals(ReporterTables& tables, int node_level,
   display.SetOrder(kByTimeStart);
   if (node_level <= 0) {
     display.CancelRange();
-  } else if (result.period.IsEmpty()) {
+  } else if (result.period.empty()) {
     // An empty group lists nothing, not every record.
     display.SetRange({0}, {0});
   } else {
@@ -215,7 +215,7 @@ QList<int> LogCalendarGetMonthInfo(RecordTable& log_records, int page_year, int 
                                    int month, const QDate& current_day) {
   const int year = CalendarMonthYear(page_year, page_month, month);
 
-  const QString noted = log_records.Order();
+  const QString noted = log_records.order();
   log_records.DisableControls();
   log_records.SetOrder(kTasksByProject);
   log_records.SetRange({year, month}, {year, month});
@@ -243,7 +243,7 @@ int GantRows(int chart_height) {
 
 DayAxis GantResize(const ShownPeriod& period, int chart_height) {
   DayAxis axis;
-  if (period.IsEmpty()) return axis;
+  if (period.empty()) return axis;
   const qint64 lo = period.first.toJulianDay() - 1;
   const qint64 hi = period.last.toJulianDay() + 1;
   const int rows = GantRows(chart_height);
@@ -260,7 +260,7 @@ DayAxis GantResize(const ShownPeriod& period, int chart_height) {
 
 DayAxis ScrollBar1Scroll(const ShownPeriod& period, int chart_height, int position) {
   DayAxis axis = GantResize(period, chart_height);
-  if (period.IsEmpty()) return axis;
+  if (period.empty()) return axis;
   axis.min = period.first.toJulianDay() + position - 1;
   axis.max = axis.min + GantRows(chart_height);
   return axis;

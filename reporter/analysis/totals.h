@@ -25,7 +25,7 @@ QString DayTitle(const QDate& day, const QDate& today);
 struct ShownPeriod {
   QDate first;
   QDate last;
-  bool IsEmpty() const { return !first.isValid() || !last.isValid(); }
+  bool empty() const { return !first.isValid() || !last.isValid(); }
   bool operator==(const ShownPeriod&) const = default;
 };
 

@@ -27,7 +27,7 @@ class DayFile {
   // starts later, or else after the last readable one (at the end when there
   // is none); the other units keep their order. Returns the line's unit.
   int Insert(const QByteArray& line, qint64 start_ms);
-  int UnitCount() const { return static_cast<int>(units_.size()); }
+  int unit_count() const { return static_cast<int>(units_.size()); }
   QByteArray Bytes() const;
 
  private:

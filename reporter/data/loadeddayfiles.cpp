@@ -63,8 +63,8 @@ void LoadDayFileRecords(const QByteArray& bytes, RecordTable& log_records) {
 
 QList<FileRecord> FileRecordsOf(const RecordTable& log_records) {
   QList<FileRecord> records;
-  records.reserve(log_records.RecordCount());
-  for (int record = 0; record < log_records.RecordCount(); ++record) {
+  records.reserve(log_records.record_count());
+  for (int record = 0; record < log_records.record_count(); ++record) {
     records.append({log_records.IsNull(record, log_field::kTaskId)
                         ? QString()
                         : log_records.Text(record, log_field::kTaskId),

@@ -46,7 +46,7 @@ class LoadedDayFiles {
   // The day that was today when the files were read: the tracker may have
   // gone on writing it, so it stays the tracker's until the next start.
   void SetLoadDay(const QDate& day) { load_day_ = day; }
-  const QDate& LoadDay() const { return load_day_; }
+  const QDate& load_day() const { return load_day_; }
 
   void Remember(const QString& path, Stamp stamp);
   // A file never read counts as one that was not there.

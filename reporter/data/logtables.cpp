@@ -174,9 +174,9 @@ void RecordSources::Build(QStringList files, const std::vector<int>& source_of_r
   const int task_id = log_field::kTaskId;
   // Text ids of TaskIds are shared by equal ids, so a repeat is found
   // without hashing the ids again.
-  file_of_id_.assign(static_cast<size_t>(log_records.Pool(task_id).Size()), -1);
+  file_of_id_.assign(static_cast<size_t>(log_records.Pool(task_id).size()), -1);
   std::map<std::pair<int, int>, int> repeats;
-  const int count = std::min(log_records.RecordCount(), static_cast<int>(source_of_record.size()));
+  const int count = std::min(log_records.record_count(), static_cast<int>(source_of_record.size()));
   for (int record = 0; record < count; ++record) {
     const int file = source_of_record[static_cast<size_t>(record)];
     if (file < 0 || log_records.IsNull(record, task_id) ||

@@ -226,7 +226,7 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
     }
     qint64 low = 0, high = 0;
     if (fields_[f].type == FieldType::kText) {
-      high = column.pool->Size();
+      high = column.pool->size();
     } else if (records_ > 0) {
       const auto [min, max] =
           std::minmax_element(column.cells.begin(), column.cells.end(),
@@ -540,7 +540,7 @@ const QString& RecordTable::Text(int record, int field) const {
 }
 
 QVariant RecordTable::RecordValue(int record, int field) const {
-  if (record < 0 || record >= records_ || field < 0 || field >= FieldCount()) return QVariant();
+  if (record < 0 || record >= records_ || field < 0 || field >= field_count()) return QVariant();
   if (IsNull(record, field)) return QVariant();
   switch (fields_[field].type) {
     case FieldType::kInt:
@@ -559,7 +559,7 @@ QVariant RecordTable::RecordValue(int record, int field) const {
 }
 
 QString RecordTable::DisplayText(int record, int field) const {
-  if (record < 0 || record >= records_ || field < 0 || field >= FieldCount()) return QString();
+  if (record < 0 || record >= records_ || field < 0 || field >= field_count()) return QString();
   if (IsNull(record, field)) return QString();
   const FieldDef& def = fields_[field];
   switch (def.type) {
@@ -706,7 +706,7 @@ RecordTable::Buffer& RecordTable::Edit() {
 void RecordTable::SetValue(int field, const QVariant& value) {
   if (state_ == State::kBrowse)
     throw Error(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
-  if (field < 0 || field >= FieldCount())
+  if (field < 0 || field >= field_count())
     throw Error(QStringLiteral("%1: Field not found").arg(name_));
   bool null = false;
   const Cell cell = ConvertValue(field, value, &null);

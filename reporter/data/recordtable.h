@@ -41,7 +41,7 @@ class TextPool {
   // texts (record ids) hashes none of them.
   int AddDistinct(const QString& text);
   const QString& Text(int id) const { return texts_[static_cast<size_t>(id)]; }
-  int Size() const { return static_cast<int>(texts_.size()); }
+  int size() const { return static_cast<int>(texts_.size()); }
   // Sort position of each id; recomputed when texts were added.
   const std::vector<int>& Ranks() const;
   void Clear();
@@ -96,12 +96,12 @@ class RecordTable {
   RecordTable(const RecordTable&) = delete;
   RecordTable& operator=(const RecordTable&) = delete;
 
-  const QString& Name() const { return name_; }
-  const QList<FieldDef>& Fields() const { return fields_; }
-  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  const QString& name() const { return name_; }
+  const QList<FieldDef>& fields() const { return fields_; }
+  int field_count() const { return static_cast<int>(fields_.size()); }
   // -1 when the table has no such field.
   int FieldIndex(const QString& name) const;
-  int RecordCount() const { return records_; }
+  int record_count() const { return records_; }
 
   void SetCalcFields(CalcFields calc) { calc_ = std::move(calc); }
 
@@ -114,7 +114,7 @@ class RecordTable {
   // Chooses the active order; another one than the active drops any range.
   // Throws Error for an unknown name. An empty name is the order of storing.
   void SetOrder(const QString& name);
-  const QString& Order() const { return order_; }
+  const QString& order() const { return order_; }
   // Builds every order now, so switching later costs nothing.
   void BuildOrders();
 
@@ -124,11 +124,11 @@ class RecordTable {
   // converted to the field's type (ConvertError when they do not convert).
   void SetRange(const QVariantList& low, const QVariantList& high);
   void CancelRange();
-  bool HasRange() const { return range_active_; }
+  bool has_range() const { return range_active_; }
   void SetCondition(const QString& text, Condition condition);
-  const QString& ConditionText() const { return condition_text_; }
+  const QString& condition_text() const { return condition_text_; }
   void SetFiltered(bool on);
-  bool Filtered() const { return filtered_; }
+  bool filtered() const { return filtered_; }
   // True when the record meets the condition, or there is none; whether the
   // table is filtered or not.
   bool MeetsCondition(int record) const { return !condition_ || condition_(*this, record); }
@@ -204,7 +204,7 @@ class RecordTable {
   // announces them once.
   void DisableControls();
   void EnableControls();
-  bool ControlsDisabled() const { return disabled_ > 0; }
+  bool controls_disabled() const { return disabled_ > 0; }
   int AddListener(Listener listener);
   void RemoveListener(int id);
 

@@ -21,14 +21,14 @@ int RecordTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table_.FieldCount();
+  return parent.isValid() ? 0 : table_.field_count();
 }
 
 int RecordTableModel::RecordAt(int row) const {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return -1;
   const int record = rows_[static_cast<size_t>(row)];
   // Records deleted while updates were suspended are gone until the refresh.
-  return record < table_.RecordCount() ? record : -1;
+  return record < table_.record_count() ? record : -1;
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
@@ -41,7 +41,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return table_.RecordValue(record, index.column());
     case Qt::TextAlignmentRole: {
-      const FieldType type = table_.Fields()[index.column()].type;
+      const FieldType type = table_.fields()[index.column()].type;
       const bool number = type == FieldType::kInt || type == FieldType::kDouble;
       return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
@@ -53,8 +53,8 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QVariant();
   if (orientation == Qt::Vertical) return section + 1;
-  if (section < 0 || section >= table_.FieldCount()) return QVariant();
-  return table_.Fields()[section].label;
+  if (section < 0 || section >= table_.field_count()) return QVariant();
+  return table_.fields()[section].label;
 }
 
 }  // namespace ravell

@@ -52,7 +52,7 @@ bool DataExport::RunExport(const ExportOptions& options) {
   // The grids stay where they are while the export walks the table.
   table->DisableControls();
   RecordTable& log = tables_.log_records;
-  const QString log_order = log.Order();
+  const QString log_order = log.order();
   if (options.all_records) {
     log.SetOrder(kByTimeStart);
     log.CancelRange();

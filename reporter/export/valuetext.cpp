@@ -23,7 +23,7 @@ QString TimeText(const RecordTable& table, int record, int field) {
 // time values as time texts (also where an ordinary text is asked for),
 // short dates, texts as stored.
 QString PlainValueText(const RecordTable& table, int record, int field) {
-  switch (table.Fields()[field].type) {
+  switch (table.fields()[field].type) {
     case FieldType::kInt:
       return QString::number(table.Int(record, field));
     case FieldType::kTime:
@@ -43,7 +43,7 @@ QString PlainValueText(const RecordTable& table, int record, int field) {
 
 QString ExportValueText(const RecordTable& table, int record, int field) {
   if (record < 0 || field < 0 || table.IsNull(record, field)) return QString();
-  const FieldDef& def = table.Fields()[field];
+  const FieldDef& def = table.fields()[field];
   if (IsMoneyField(def.name) && def.type == FieldType::kDouble) {
     return MoneyText(table.Double(record, field));
   }
@@ -53,7 +53,7 @@ QString ExportValueText(const RecordTable& table, int record, int field) {
 
 QString CopyValueText(const RecordTable& table, int record, int field, bool time_text) {
   if (record < 0 || field < 0 || table.IsNull(record, field)) return QString();
-  const FieldDef& def = table.Fields()[field];
+  const FieldDef& def = table.fields()[field];
   if (time_text && def.type == FieldType::kTime) return TimeText(table, record, field);
   if (def.type == FieldType::kDouble) {
     // Grouping would make the text useless to paste into a number cell.

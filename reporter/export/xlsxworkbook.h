@@ -52,13 +52,13 @@ class XlsxAutomation : public SpreadsheetAutomation {
                           const Clock* clock = nullptr);
 
   // The folder the workbooks go to; empty before the first one without a given folder.
-  const QString& Folder() const { return folder_; }
+  const QString& folder() const { return folder_; }
 
   bool ClassFromProgId(const QString& prog_id) override;
   std::unique_ptr<SpreadsheetApplication> CreateObject(const QString& prog_id) override;
 
   // The workbook files written, in order.
-  const QStringList& Written() const { return written_; }
+  const QStringList& written() const { return written_; }
 
  private:
   DesktopOpener& opener_;

@@ -117,8 +117,8 @@ class QuickReport {
   // back also when the title band, from which it could be derived, is hidden.
   int interval = 10;
 
-  std::vector<ReportBand>& Bands() { return bands_; }
-  const std::vector<ReportBand>& Bands() const { return bands_; }
+  std::vector<ReportBand>& bands() { return bands_; }
+  const std::vector<ReportBand>& bands() const { return bands_; }
 
   // By name; nullptr for an unknown name.
   ReportBand* Band(const QString& name);

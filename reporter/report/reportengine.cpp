@@ -115,7 +115,7 @@ class Layout {
     start_field_ = table.FieldIndex(QStringLiteral("TimeStart"));
     end_field_ = table.FieldIndex(QStringLiteral("TimeEnd"));
 
-    for (const ReportBand& band : report.Bands()) {
+    for (const ReportBand& band : report.bands()) {
       switch (band.kind) {
         case ReportBandKind::kPageHeader:
           page_header_ = Plan(&band);
@@ -137,15 +137,15 @@ class Layout {
       }
     }
     // The title block: the title band and its chain of children.
-    for (const ReportBand& band : report.Bands()) {
+    for (const ReportBand& band : report.bands()) {
       if (band.kind != ReportBandKind::kTitle) continue;
       title_block_.push_back(Plan(&band));
       for (QString parent = band.name; !parent.isEmpty();) {
         const ReportBand* child = nullptr;
-        for (const ReportBand& candidate : report.Bands())
+        for (const ReportBand& candidate : report.bands())
           if (candidate.kind == ReportBandKind::kChild && candidate.parent == parent)
             child = &candidate;
-        if (!child || title_block_.size() > report.Bands().size()) break;
+        if (!child || title_block_.size() > report.bands().size()) break;
         title_block_.push_back(Plan(child));
         parent = child->name;
       }
@@ -243,7 +243,7 @@ class Layout {
   bool SameValue(int a, int b, int field) const {
     if (table_.IsNull(a, field) || table_.IsNull(b, field))
       return table_.IsNull(a, field) == table_.IsNull(b, field);
-    switch (table_.Fields()[field].type) {
+    switch (table_.fields()[field].type) {
       case FieldType::kDouble:
         return table_.Double(a, field) == table_.Double(b, field);
       case FieldType::kText:

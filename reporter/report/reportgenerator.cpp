@@ -11,7 +11,7 @@ bool ApplyReportDefaults(QuickReport& report, ReporterAnalysis& analysis) {
 
 bool ReportGenerator::GenerateReportClick(const ApplySettings& apply, const ShowPreview& preview) {
   if (apply && !apply()) return false;
-  RecordTable& display = analysis_.Tables().display_log;
+  RecordTable& display = analysis_.tables().display_log;
   // Grids hear of the walk once, when the view is back as it was.
   display.DisableControls();
   const RecordTable::ViewState saved = display.SaveView();

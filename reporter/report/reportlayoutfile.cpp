@@ -253,7 +253,7 @@ QByteArray ReportLayoutBytes(const QuickReport& report) {
                            {"dataSet", report.data_set},
                            {"interval", report.interval}};
   QJsonArray bands;
-  for (const ReportBand& band : report.Bands()) bands.append(BandObject(band));
+  for (const ReportBand& band : report.bands()) bands.append(BandObject(band));
   const QJsonObject root{{"format", QString::fromLatin1(kFormat)},
                          {"version", kVersion},
                          {"report", report_entry},
@@ -294,7 +294,7 @@ void ReadReportLayout(QuickReport& report, const QByteArray& bytes, const QStrin
   if (copy.interval < 0) entry.Wrong("interval");
 
   const QJsonArray bands = root.Array("bands");
-  std::vector<ReportBand>& own = copy.Bands();
+  std::vector<ReportBand>& own = copy.bands();
   if (bands.size() != static_cast<qsizetype>(own.size()))
     root.Fail(QStringLiteral("it holds %1 bands instead of %2").arg(bands.size()).arg(own.size()));
   for (qsizetype i = 0; i < bands.size(); ++i) {

@@ -117,13 +117,13 @@ class ReportSettings {
   void SetDataScope(std::function<QString()> data_scope) { data_scope_ = std::move(data_scope); }
   void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
 
-  ReportPageValues& Values() { return values_; }
-  const ReportPageValues& Values() const { return values_; }
+  ReportPageValues& values() { return values_; }
+  const ReportPageValues& values() const { return values_; }
   std::array<TLevelFormat, kReportLevels>& LevelFormats() { return level_formats_; }
   const std::array<TLevelFormat, kReportLevels>& LevelFormats() const { return level_formats_; }
   // Captions of the level tabs ("1: Year" …) and the shown level, 0-based.
-  const QStringList& LevelTabs() const { return level_tabs_; }
-  int CurrentLevel() const { return current_level_; }
+  const QStringList& level_tabs() const { return level_tabs_; }
+  int current_level() const { return current_level_; }
 
   // Writes every setting into the report. False, after the conversion
   // message, when the interval or the details shift is not a number; the

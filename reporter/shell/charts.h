@@ -17,9 +17,9 @@ class BarChart : public QWidget {
   explicit BarChart(QWidget* parent = nullptr);
 
   void SetBars(const QList<double>& values, const QStringList& labels, bool time_axis);
-  const QList<double>& Values() const { return values_; }
-  const QStringList& Labels() const { return labels_; }
-  bool TimeAxis() const { return time_axis_; }
+  const QList<double>& values() const { return values_; }
+  const QStringList& labels() const { return labels_; }
+  bool time_axis() const { return time_axis_; }
   // The bar under a point; -1 outside every bar.
   int BarAt(const QPoint& point) const;
   QRect BarRect(int index) const;
@@ -59,7 +59,7 @@ class GanttChart : public QWidget {
   explicit GanttChart(QWidget* parent = nullptr);
 
   void SetBars(std::vector<Bar> bars);
-  const std::vector<Bar>& Bars() const { return bars_; }
+  const std::vector<Bar>& bars() const { return bars_; }
   // Days from min to max (Julian day numbers), earlier days at the top.
   void SetDayAxis(qint64 min, qint64 max);
   qint64 DayMin() const { return day_min_; }

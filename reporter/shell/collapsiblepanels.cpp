@@ -27,7 +27,7 @@ PanelHeader::PanelHeader(const QString& caption, QWidget* parent) : QFrame(paren
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString PanelHeader::Caption() const { return label_->text(); }
+QString PanelHeader::caption() const { return label_->text(); }
 
 void PanelHeader::SetPressed(bool pressed) {
   setBackgroundRole(pressed ? QPalette::Highlight : QPalette::Button);

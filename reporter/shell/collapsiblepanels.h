@@ -14,7 +14,7 @@ class PanelHeader : public QFrame {
 
  public:
   PanelHeader(const QString& caption, QWidget* parent = nullptr);
-  QString Caption() const;
+  QString caption() const;
 
  signals:
   void Clicked();
@@ -42,7 +42,7 @@ class CollapsiblePanels : public QWidget {
   // Adds a panel; the header takes header_name as its objectName.
   int AddPanel(const QString& header_name, const QString& caption, QWidget* content);
   void OpenPanel(int index);
-  int OpenIndex() const { return open_; }
+  int open_index() const { return open_; }
   PanelHeader* Header(int index) const { return headers_.value(index); }
   QWidget* Content(int index) const { return contents_.value(index); }
 

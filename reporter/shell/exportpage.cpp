@@ -55,15 +55,15 @@ class ViewsAdapter : public ExportViews {
  public:
   ViewsAdapter(ReporterTables& tables, ReporterViews& views) : tables_(tables), views_(views) {}
   RecordTable& LogGridTable() override {
-    return views_.LogModel() ? views_.LogModel()->table() : tables_.log_records;
+    return views_.log_model() ? views_.log_model()->table() : tables_.log_records;
   }
   QList<ExportColumn> LogGridColumns() override {
-    return GridExportColumns(views_.Log()->DBGrid1());
+    return GridExportColumns(views_.log()->DBGrid1());
   }
   QList<ExportColumn> TotalsGridColumns() override {
-    return GridExportColumns(views_.Totals()->DBGrid2());
+    return GridExportColumns(views_.totals()->DBGrid2());
   }
-  bool DayView() override { return views_.DayView(); }
+  bool DayView() override { return views_.day_view(); }
   void LogCalendarClick() override { views_.LogCalendarClick(); }
 
  private:

@@ -30,8 +30,8 @@ QList<ExportColumn> GridExportColumns(const QTableView* grid) {
   QList<ExportColumn> columns;
   const RecordGridModel* model = GridModel(grid);
   if (!model) return columns;
-  for (int i = 0; i < model->Columns().size(); ++i) {
-    columns.append({model->Columns()[i].field, model->headerData(i, Qt::Horizontal).toString(),
+  for (int i = 0; i < model->columns().size(); ++i) {
+    columns.append({model->columns()[i].field, model->headerData(i, Qt::Horizontal).toString(),
                     !grid->isColumnHidden(i)});
   }
   return columns;
@@ -45,7 +45,7 @@ int GridCurrentRecord(const QTableView* grid) {
 }
 
 GridCopy::GridCopy(ReporterViews& views, QObject* parent) : QObject(parent), views_(views) {
-  QMenu* log_popup = views_.Log()->DBGridPopup();
+  QMenu* log_popup = views_.log()->DBGridPopup();
   copy1_ = new QMenu(QStringLiteral("Copy"), log_popup);
   copy1_->setObjectName(QStringLiteral("Copy1"));
   copy1_->menuAction()->setObjectName(QStringLiteral("Copy1Item"));
@@ -58,7 +58,7 @@ GridCopy::GridCopy(ReporterViews& views, QObject* parent) : QObject(parent), vie
   log_popup->insertMenu(present.isEmpty() ? nullptr : present.first(), copy1_);
   connect(log_popup, &QMenu::aboutToShow, this, &GridCopy::DBGridPopupPopup);
 
-  QTableView* totals_grid = views_.Totals()->DBGrid2();
+  QTableView* totals_grid = views_.totals()->DBGrid2();
   totals_popup_ = new QMenu(totals_grid);
   totals_popup_->setObjectName(QStringLiteral("TotalsPopup"));
   copy2_ = totals_popup_->addMenu(QStringLiteral("Copy"));
@@ -95,11 +95,11 @@ void GridCopy::RebuildColumnItems(QMenu* menu, QAction* separator, const QTableV
 
 void GridCopy::DBGridPopupPopup() {
   copy1_->menuAction()->setEnabled(views_.LogHasRecordToActOn());
-  RebuildColumnItems(copy1_, n1_, views_.Log()->DBGrid1(), &GridCopy::ColCopy1Click);
+  RebuildColumnItems(copy1_, n1_, views_.log()->DBGrid1(), &GridCopy::ColCopy1Click);
 }
 
 void GridCopy::TotalsPopupPopup() {
-  RebuildColumnItems(copy2_, n2_, views_.Totals()->DBGrid2(), &GridCopy::CopyColTotals1Click);
+  RebuildColumnItems(copy2_, n2_, views_.totals()->DBGrid2(), &GridCopy::CopyColTotals1Click);
 }
 
 void GridCopy::CopyRow(const QTableView* grid, CopyGrid kind) {
@@ -117,16 +117,16 @@ void GridCopy::CopyColumn(const QTableView* grid, QAction* item, CopyGrid kind) 
   SetClipboardText(ColumnText(model->table(), GridCurrentRecord(grid), columns[column], kind));
 }
 
-void GridCopy::Row1Click() { CopyRow(views_.Log()->DBGrid1(), CopyGrid::kLog); }
+void GridCopy::Row1Click() { CopyRow(views_.log()->DBGrid1(), CopyGrid::kLog); }
 
 void GridCopy::ColCopy1Click(QAction* item) {
-  CopyColumn(views_.Log()->DBGrid1(), item, CopyGrid::kLog);
+  CopyColumn(views_.log()->DBGrid1(), item, CopyGrid::kLog);
 }
 
-void GridCopy::RowTotals1Click() { CopyRow(views_.Totals()->DBGrid2(), CopyGrid::kTotals); }
+void GridCopy::RowTotals1Click() { CopyRow(views_.totals()->DBGrid2(), CopyGrid::kTotals); }
 
 void GridCopy::CopyColTotals1Click(QAction* item) {
-  CopyColumn(views_.Totals()->DBGrid2(), item, CopyGrid::kTotals);
+  CopyColumn(views_.totals()->DBGrid2(), item, CopyGrid::kTotals);
 }
 
 }  // namespace ravell

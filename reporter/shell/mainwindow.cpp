@@ -125,8 +125,8 @@ ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
   views_->SetClock(&app_.clock());
   // The day view tells the analysis which day the status bar refers to.
   connect(views_.get(), &ReporterViews::DayShown, this, [this](const QDate& day) {
-    Analysis().SetDayView(day);
-    Analysis().ShowStatusInfo();
+    analysis().SetDayView(day);
+    analysis().ShowStatusInfo();
   });
 
   // Editing past records from the log grid, through the one record dialog.
@@ -134,15 +134,15 @@ ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
   views_->BindEditing(&app_.BindRecordDialog(*form3_));
 
   QWidget* export_tab = Page(QStringLiteral("ExportPage"));
-  export_page_ = new ExportPage(Tables(), *views_, app_.messages(), app_.program_folder(),
+  export_page_ = new ExportPage(tables(), *views_, app_.messages(), app_.program_folder(),
                                 app_.clock(), export_tab);
   export_tab->layout()->addWidget(export_page_);
   grid_copy_ = new GridCopy(*views_, this);
 
   QWidget* report_tab = Page(QStringLiteral("ReportPage"));
-  report_page_ = std::make_unique<ReportPage>(Report(), app_.messages(), report_tab);
+  report_page_ = std::make_unique<ReportPage>(report(), app_.messages(), report_tab);
   report_tab->layout()->addWidget(report_page_.get());
-  report_page_->SetDataScope([this] { return Analysis().GetDataScopeStr(); });
+  report_page_->SetDataScope([this] { return analysis().GetDataScopeStr(); });
   report_page_->SetLayoutPath([this] { return app_.ReportLayoutPath(); });
   connect(report_page_.get(), &ReportPage::GenerateClicked, this,
           &ReporterWindow::GenerateReportClick);
@@ -158,7 +158,7 @@ void ReporterWindow::ShowGroupTotals(const TotalsResult& totals) {
 }
 
 void ReporterWindow::BindReportGroups(const GroupingKey& key) {
-  Report().BindReportGroups(key);
+  report().BindReportGroups(key);
   report_page_->SetReportPage(key);
 }
 
@@ -310,7 +310,7 @@ QWidget* ReporterWindow::BuildGroupingArea() {
   sort_tree_->setObjectName(QStringLiteral("SortTree"));
   sort_tree_->setAccessibleName(QStringLiteral("Grouping order"));
   connect(sort_tree_, &SortTreeWidget::NodeDropped, this, [this](int node, int target) {
-    ShowSortTree(Analysis().Grouping().SortTreeDragDrop(node, target));
+    ShowSortTree(analysis().grouping().SortTreeDragDrop(node, target));
   });
   layout->addWidget(sort_tree_, 1);
 
@@ -341,11 +341,11 @@ QWidget* ReporterWindow::BuildGroupingArea() {
   format_layout->addWidget(radio_expanded_);
   format_layout->addWidget(radio_short_);
   connect(radio_short_, &QRadioButton::clicked, this, [this] {
-    Analysis().Grouping().RadioDateShortClick();
+    analysis().grouping().RadioDateShortClick();
     ShowSortTree(sort_tree_->SelectedNode());
   });
   connect(radio_expanded_, &QRadioButton::clicked, this, [this] {
-    Analysis().Grouping().RadioDateExpandedClick();
+    analysis().grouping().RadioDateExpandedClick();
     ShowSortTree(sort_tree_->SelectedNode());
   });
   layout->addWidget(format);
@@ -366,12 +366,12 @@ QWidget* ReporterWindow::BuildTreeArea() {
   custom_log_tree_ = new DataTreeView(area);
   custom_log_tree_->setObjectName(QStringLiteral("CustomLogTree"));
   custom_log_tree_->setAccessibleName(QStringLiteral("Data tree"));
-  custom_log_tree_->setModel(&Analysis().Tree());
+  custom_log_tree_->setModel(&analysis().tree());
   connect(custom_log_tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { TreeCurrentChanged(current); });
   connect(custom_log_tree_, &DataTreeView::Entered, this, [this] {
-    if (Analysis().Tree().Empty()) return;
-    Analysis().CustomLogTreeEnter();
+    if (analysis().tree().empty()) return;
+    analysis().CustomLogTreeEnter();
     ShowSelectedNode();
   });
   custom_log_tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -388,17 +388,17 @@ QWidget* ReporterWindow::BuildTreeArea() {
 }
 
 void ReporterWindow::ShowSortTree(int selected) {
-  sort_tree_->ShowChain(Analysis().Grouping().Nodes(), selected);
+  sort_tree_->ShowChain(analysis().grouping().nodes(), selected);
 }
 
 void ReporterWindow::SortUpClick() {
   const int node = sort_tree_->SelectedNode();
-  if (node >= 0) ShowSortTree(Analysis().Grouping().SortUpClick(node));
+  if (node >= 0) ShowSortTree(analysis().grouping().SortUpClick(node));
 }
 
 void ReporterWindow::SortDownClick() {
   const int node = sort_tree_->SelectedNode();
-  if (node >= 0) ShowSortTree(Analysis().Grouping().SortDownClick(node));
+  if (node >= 0) ShowSortTree(analysis().grouping().SortDownClick(node));
 }
 
 FilterSettings ReporterWindow::CurrentFilter() const {
@@ -423,10 +423,10 @@ void ReporterWindow::StartQueryButtonClick() {
 
 // The tree view follows the analysis' selection without selecting again.
 void ReporterWindow::ShowSelectedNode() {
-  const QModelIndex index = Analysis().Tree().IndexOf(Analysis().SelectedNode());
+  const QModelIndex index = analysis().tree().IndexOf(analysis().selected_node());
   showing_selection_ = true;
   if (index.isValid()) {
-    custom_log_tree_->expand(Analysis().Tree().IndexOf(0));
+    custom_log_tree_->expand(analysis().tree().IndexOf(0));
     custom_log_tree_->setCurrentIndex(index);
   }
   showing_selection_ = false;
@@ -434,12 +434,12 @@ void ReporterWindow::ShowSelectedNode() {
 
 void ReporterWindow::TreeCurrentChanged(const QModelIndex& current) {
   if (showing_selection_ || !current.isValid()) return;
-  Analysis().CustomLogTreeChange(DataTreeModel::NodeOf(current));
+  analysis().CustomLogTreeChange(DataTreeModel::NodeOf(current));
 }
 
 void ReporterWindow::Button2Click() {
   QStringList projects;
-  Analysis().FillProjects(projects);
+  analysis().FillProjects(projects);
   PickerDialog dialog(projects, SplitList(filter_projects_->text(), QStringLiteral(",")), this);
   if (dialog.exec() == QDialog::Accepted) filter_projects_->setText(JoinPicked(dialog.Checked()));
 }
@@ -449,7 +449,7 @@ void ReporterWindow::Button3Click() {
                                    ? SplitList(filter_projects_->text(), QStringLiteral(","))
                                    : QStringList();
   QStringList tasks;
-  Analysis().FillTasks(tasks, projects);
+  analysis().FillTasks(tasks, projects);
   PickerDialog dialog(tasks, SplitList(filter_tasks_->text(), QStringLiteral(",")), this);
   if (dialog.exec() == QDialog::Accepted) filter_tasks_->setText(JoinPicked(dialog.Checked()));
 }
@@ -496,7 +496,7 @@ ReporterWindow::~ReporterWindow() = default;
 bool ReporterWindow::InitForm1(ProgressWindow& progress) {
   if (!app_.LoadLogs(&progress)) return false;
 
-  views_->Bind(Tables());
+  views_->Bind(tables());
   export_page_->SetProgramFolder(app_.program_folder());
   const QDate today = app_.clock().TodayDate();
   log_calendar_->setSelectedDate(today);
@@ -511,9 +511,9 @@ bool ReporterWindow::InitForm1(ProgressWindow& progress) {
   // The first Apply bound the levels; the saved layout goes over them.
   report_page_->LoadReportClick();
 
-  if (Analysis().FirstDay().isValid()) {
-    filter_from_->setDate(Analysis().FirstDay());
-    filter_to_->setDate(Analysis().LastDay());
+  if (analysis().first_day().isValid()) {
+    filter_from_->setDate(analysis().first_day());
+    filter_to_->setDate(analysis().last_day());
   }
   if (!app_.skipped_text().isEmpty()) SetStatusText(0, app_.skipped_text());
   return true;
@@ -543,7 +543,7 @@ void ReporterWindow::SetReportPreview(std::function<void(const ReportDocument&)>
 void ReporterWindow::GenerateReportClick() {
   const auto preview = [this](const ReportDocument& document) {
     if (show_report_) return show_report_(document);
-    const ReportElement* title = Report().Element(QStringLiteral("QRTitleText"));
+    const ReportElement* title = report().Element(QStringLiteral("QRTitleText"));
     ReportPreview window(document, title ? title->caption : QString(), app_.messages(),
                          app_.program_folder(), this);
     window.exec();

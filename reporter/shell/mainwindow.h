@@ -65,21 +65,21 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
 
   QLabel* Label1() const { return label1_; }
   QLabel* Label2() const { return label2_; }
-  QLabel* RateLabel() const { return rate_label_; }
+  QLabel* rate_label() const { return rate_label_; }
   QCalendarWidget* LogCalendar() const { return log_calendar_; }
-  CollapsiblePanels* Panels() const { return panels_; }
-  QTabWidget* Pages() const { return pages_; }
+  CollapsiblePanels* panels() const { return panels_; }
+  QTabWidget* pages() const { return pages_; }
   QWidget* Page(const QString& object_name) const;
   void SetStatusTexts(const QString& panel0, const QString& panel1);
   QString StatusText(int panel) const;
-  ReporterTables& Tables() { return app_.tables(); }
-  ReporterAnalysis& Analysis() { return app_.analysis(); }
-  ReporterViews* Views() const { return views_.get(); }
+  ReporterTables& tables() { return app_.tables(); }
+  ReporterAnalysis& analysis() { return app_.analysis(); }
+  ReporterViews* views() const { return views_.get(); }
   // The report QuickRep1: bound to the grouping at every Apply.
-  QuickReport& Report() { return app_.report(); }
+  QuickReport& report() { return app_.report(); }
   RecordDialogForm* Form3() const { return form3_; }
-  ExportPage* Export() const { return export_page_; }
-  GridCopy* Copy() const { return grid_copy_; }
+  ExportPage* export_page() const { return export_page_; }
+  GridCopy* copy() const { return grid_copy_; }
 
   // "Generate": applies the report settings, lays the report out over the
   // selected node and shows it in the modal preview.

@@ -70,7 +70,7 @@ void ProgressWindow::SetPosition(int position) {
   Repaint();
 }
 
-QString ProgressWindow::StepText() const { return label1_->text(); }
+QString ProgressWindow::step_text() const { return label1_->text(); }
 int ProgressWindow::Position() const { return progress_bar1_->value(); }
 
 void ProgressWindow::Repaint() {

@@ -25,7 +25,7 @@ class ProgressWindow : public QWidget, public StartupProgress {
   void SetPosition(int position) override;
   void Hide() override { hide(); }
 
-  QString StepText() const;
+  QString step_text() const;
   int Position() const;
 
   // The one-shot 100 ms timer, switched on when the window becomes active so

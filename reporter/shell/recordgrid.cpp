@@ -34,15 +34,15 @@ void RecordGridModel::Install(QTableView* view) {
   const QFontMetrics metrics = view->fontMetrics();
   for (int i = 0; i < columns_.size(); ++i) {
     const bool time = columns_[i].duration ||
-                      (fields_[i] >= 0 && table().Fields()[fields_[i]].type == FieldType::kTime);
+                      (fields_[i] >= 0 && table().fields()[fields_[i]].type == FieldType::kTime);
     int needed = metrics.horizontalAdvance(headerData(i, Qt::Horizontal).toString()) + 14;
     if (time) needed = std::max(needed, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12);
-    if (fields_[i] >= 0 && table().Fields()[fields_[i]].type == FieldType::kDate) {
+    if (fields_[i] >= 0 && table().fields()[fields_[i]].type == FieldType::kDate) {
       const QString sample = QLocale().toString(QDate(2000, 12, 28), QLocale::ShortFormat);
       needed = std::max(needed, metrics.horizontalAdvance(sample) + 12);
     }
     // Sums of money run to six digits over a few years of records.
-    if (fields_[i] >= 0 && table().Fields()[fields_[i]].type == FieldType::kDouble)
+    if (fields_[i] >= 0 && table().fields()[fields_[i]].type == FieldType::kDouble)
       needed = std::max(needed, metrics.horizontalAdvance(QStringLiteral("000000.00")) + 12);
     view->setColumnWidth(i, std::max(columns_[i].width, needed));
   }

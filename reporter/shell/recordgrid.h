@@ -29,7 +29,7 @@ class RecordGridModel : public RecordTableModel {
   RecordGridModel(RecordTable& table, QList<GridColumn> columns, QObject* parent = nullptr);
 
   void SetAlternateColor(const QColor& color) { alternate_ = color; }
-  const QList<GridColumn>& Columns() const { return columns_; }
+  const QList<GridColumn>& columns() const { return columns_; }
   // The grid column of a field; -1 when it has none.
   int ColumnOf(const QString& field) const;
   // Sets up a read-only, whole-row grid over the model with its widths.

@@ -162,14 +162,14 @@ void ReporterViews::Delete1Click() { RunRecordCommand(&RecordEditing::Delete1Cli
 void ReporterViews::RunRecordCommand(void (RecordEditing::*command)()) {
   if (!tables_ || !editing_) return;
   QTableView* grid = log_page_->DBGrid1();
-  RecordTable& shown = LogModel()->table();
+  RecordTable& shown = log_model()->table();
   // The grid's row is the record under the cursor; without one the table's
   // own cursor stands for it, as the grid opens on the first record.
   const int row = grid->currentIndex().row();
   if (row >= 0) shown.SetPosition(row);
   (editing_->*command)();
   // The bold days follow the change; their walk moves LogRecords' cursor.
-  RecordTable& now_shown = LogModel()->table();
+  RecordTable& now_shown = log_model()->table();
   const int position = now_shown.Position();
   RefreshCalendarMarks();
   now_shown.SetPosition(position);
@@ -180,7 +180,7 @@ void ReporterViews::RunRecordCommand(void (RecordEditing::*command)()) {
   }
 }
 
-RecordGridModel* ReporterViews::LogModel() const {
+RecordGridModel* ReporterViews::log_model() const {
   return log_on_display_ ? display_log_model_.get() : log_records_model_.get();
 }
 
@@ -191,7 +191,7 @@ QDate ReporterViews::CalendarDay() const {
 void ReporterViews::SetLogTable(bool display_log) {
   if (!tables_ || display_log == log_on_display_) return;
   log_on_display_ = display_log;
-  LogModel()->Install(log_page_->DBGrid1());
+  log_model()->Install(log_page_->DBGrid1());
 }
 
 void ReporterViews::LogCalendarClick() {
@@ -219,7 +219,7 @@ void ReporterViews::ShowGroupResult(const TotalsResult& result) {
   if (!tables_) return;
   day_view_ = false;
   SetLogTable(true);
-  if (!result.period.IsEmpty()) period_ = result.period;
+  if (!result.period.empty()) period_ = result.period;
   ShowTotals(result);
   FillLogChart();
 }
@@ -230,7 +230,7 @@ void ReporterViews::ShowTotals(const TotalsResult& result) {
   if (widgets_.total_rate) widgets_.total_rate->setText(MoneyText(result.rate));
 
   QTableView* grid = totals_page_->DBGrid2();
-  const QList<FieldDef>& fields = tables_->tasks_total.Fields();
+  const QList<FieldDef>& fields = tables_->tasks_total.fields();
   using namespace total_field;
   for (const int field : {kYear, kMonth, kDay, kProject, kName, kRecordDate}) {
     grid->setColumnHidden(totals_model_->ColumnOf(fields[field].name),
@@ -242,7 +242,7 @@ void ReporterViews::ShowTotals(const TotalsResult& result) {
 }
 
 void ReporterViews::FillTotalsChart() {
-  if (!tables_ || totals_page_->ChartArea()->isHidden()) return;
+  if (!tables_ || totals_page_->chart_area()->isHidden()) return;
   const RecordTable& totals = tables_->tasks_total;
   const bool rate = totals_page_->TabControl1()->currentIndex() == 1;
   QList<double> values;
@@ -260,7 +260,7 @@ void ReporterViews::FillTotalsChart() {
 
 void ReporterViews::FillLogChart() {
   if (!tables_ || log_page_->Panel4()->isHidden()) return;
-  const RecordTable& table = LogModel()->table();
+  const RecordTable& table = log_model()->table();
   const int date = table.FieldIndex(QStringLiteral("RecordDate"));
   const int start = table.FieldIndex(QStringLiteral("TimeStart"));
   const int end = table.FieldIndex(QStringLiteral("TimeEnd"));
@@ -302,10 +302,10 @@ void ReporterViews::DBChart1ClickSeries(int index) {
 }
 
 void ReporterViews::DBChart2ClickSeries(int index) {
-  const std::vector<GanttChart::Bar>& bars = log_page_->DBChart2()->Bars();
+  const std::vector<GanttChart::Bar>& bars = log_page_->DBChart2()->bars();
   if (!tables_ || index < 0 || index >= static_cast<int>(bars.size())) return;
   const GanttChart::Bar& bar = bars[static_cast<size_t>(index)];
-  RecordTable& table = LogModel()->table();
+  RecordTable& table = log_model()->table();
   const int position = FindLogBar(table, QDate::fromJulianDay(bar.day), bar.start_ms);
   QTableView* grid = log_page_->DBGrid1();
   grid->setFocus();
@@ -315,7 +315,7 @@ void ReporterViews::DBChart2ClickSeries(int index) {
 }
 
 void ReporterViews::ShowTotalsChartExecute(bool checked) {
-  totals_page_->ChartArea()->setVisible(checked);
+  totals_page_->chart_area()->setVisible(checked);
   if (show_totals_chart_) show_totals_chart_->setChecked(checked);
   if (!checked) return;
   // TasksTotal stays current while the chart is hidden; the day view is

@@ -64,13 +64,13 @@ class ReporterViews : public QObject {
   // changed.
   void RefreshCalendarMarks();
 
-  bool DayView() const { return day_view_; }
-  const ShownPeriod& Period() const { return period_; }
-  TotalsPage* Totals() const { return totals_page_; }
-  LogPage* Log() const { return log_page_; }
-  QAction* ShowTotalsChart() const { return show_totals_chart_; }
-  QAction* ShowLogChart() const { return show_log_chart_; }
-  RecordGridModel* LogModel() const;
+  bool day_view() const { return day_view_; }
+  const ShownPeriod& period() const { return period_; }
+  TotalsPage* totals() const { return totals_page_; }
+  LogPage* log() const { return log_page_; }
+  QAction* show_totals_chart() const { return show_totals_chart_; }
+  QAction* show_log_chart() const { return show_log_chart_; }
+  RecordGridModel* log_model() const;
 
   // Handlers of the controls.
   void TabControl1Change(int index);

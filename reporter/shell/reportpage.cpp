@@ -432,7 +432,7 @@ QWidget* ReportPage::BuildSummary() {
 }
 
 void ReportPage::StoreControls() {
-  ReportPageValues& v = settings_.Values();
+  ReportPageValues& v = settings_.values();
   v.report_interval = report_interval_->text();
   v.check_report_title = check_report_title_->isChecked();
   v.text_title = text_title_->text();
@@ -465,7 +465,7 @@ void ReportPage::StoreControls() {
 void ReportPage::ShowControls() {
   const bool was_showing = showing_;
   showing_ = true;
-  const ReportPageValues& v = settings_.Values();
+  const ReportPageValues& v = settings_.values();
   report_interval_->setText(v.report_interval);
   check_report_title_->setChecked(v.check_report_title);
   text_title_->setText(v.text_title);
@@ -496,7 +496,7 @@ void ReportPage::ShowControls() {
   check_show_summary_->setChecked(v.check_show_summary);
   for (int i = 0; i < kSampleCount; ++i) ShowSample(static_cast<SampleId>(i));
 
-  const QStringList& tabs = settings_.LevelTabs();
+  const QStringList& tabs = settings_.level_tabs();
   bool same_tabs = report_data_tabs_->count() == tabs.size();
   for (int i = 0; same_tabs && i < tabs.size(); ++i)
     same_tabs = report_data_tabs_->tabText(i) == tabs[i];
@@ -504,12 +504,12 @@ void ReportPage::ShowControls() {
     while (report_data_tabs_->count() > 0) report_data_tabs_->removeTab(0);
     for (const QString& caption : tabs) report_data_tabs_->addTab(caption);
   }
-  report_data_tabs_->setCurrentIndex(settings_.CurrentLevel());
+  report_data_tabs_->setCurrentIndex(settings_.current_level());
   showing_ = was_showing;
 }
 
 void ReportPage::ShowSample(SampleId id) {
-  const FormatSample& sample = settings_.Values().Sample(id);
+  const FormatSample& sample = settings_.values().Sample(id);
   QLabel* label = SampleLabel(id);
   label->setFont(ToQFont(sample.font));
   label->setAlignment(ToQtAlignment(sample.alignment));
@@ -550,7 +550,7 @@ void ReportPage::ReportPopupPopup(QWidget* sample) {
   const std::optional<SampleId> id = Target();
   for (QAction* action : alignment_actions_) action->setChecked(false);
   if (!id) return;
-  const int index = static_cast<int>(settings_.Values().Sample(*id).alignment);
+  const int index = static_cast<int>(settings_.values().Sample(*id).alignment);
   alignment_actions_[index]->setChecked(true);
 }
 
@@ -565,7 +565,7 @@ void ReportPage::Settext1Click() {
   const std::optional<SampleId> id = Target();
   if (!id) return;
   const std::optional<ReportFont> font =
-      dialogs_->ChooseFont(settings_.Values().Sample(*id).font, this);
+      dialogs_->ChooseFont(settings_.values().Sample(*id).font, this);
   if (!font) return;
   Act([&] { settings_.SetSampleFont(*id, *font); });
 }
@@ -574,7 +574,7 @@ void ReportPage::Setbackgroundcolor1Click() {
   const std::optional<SampleId> id = Target();
   if (!id) return;
   const std::optional<QRgb> color =
-      dialogs_->ChooseColor(settings_.Values().Sample(*id).color, this);
+      dialogs_->ChooseColor(settings_.values().Sample(*id).color, this);
   if (!color) return;
   Act([&] { settings_.SetSampleColor(*id, *color); });
 }

@@ -52,7 +52,7 @@ class ReportPage : public QWidget {
   // The layout file "Save as default" and "Load default" use.
   void SetLayoutPath(std::function<QString()> path) { layout_path_ = std::move(path); }
 
-  ReportSettings& Settings() { return settings_; }
+  ReportSettings& settings() { return settings_; }
 
   // Apply and read back, with the controls taken and shown.
   bool ApplyReportPage();

@@ -119,27 +119,27 @@ QAction* ReportPreview::AddButton(const char* name, const QString& text, const Q
   return action;
 }
 
-int ReportPreview::PageCount() const { return view_->pageCount(); }
-int ReportPreview::CurrentPage() const { return view_->currentPage(); }
+int ReportPreview::page_count() const { return view_->pageCount(); }
+int ReportPreview::current_page() const { return view_->currentPage(); }
 
 void ReportPreview::ShowPage(int page) {
-  view_->setCurrentPage(std::clamp(page, 1, std::max(1, PageCount())));
+  view_->setCurrentPage(std::clamp(page, 1, std::max(1, page_count())));
   UpdatePageLabel();
 }
 
 void ReportPreview::UpdatePageLabel() {
-  page_label_->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage()).arg(PageCount()));
+  page_label_->setText(QStringLiteral("Page %1 of %2").arg(current_page()).arg(page_count()));
 }
 
 void ReportPreview::FirstPageClick() { ShowPage(1); }
-void ReportPreview::PriorPageClick() { ShowPage(CurrentPage() - 1); }
-void ReportPreview::NextPageClick() { ShowPage(CurrentPage() + 1); }
-void ReportPreview::LastPageClick() { ShowPage(PageCount()); }
+void ReportPreview::PriorPageClick() { ShowPage(current_page() - 1); }
+void ReportPreview::NextPageClick() { ShowPage(current_page() + 1); }
+void ReportPreview::LastPageClick() { ShowPage(page_count()); }
 
 void ReportPreview::PrintClick() {
   QPrintDialog dialog(printer_.get(), this);
   dialog.setWindowTitle(QStringLiteral("Print report"));
-  dialog.setMinMax(1, std::max(1, PageCount()));
+  dialog.setMinMax(1, std::max(1, page_count()));
   if (dialog.exec() != QDialog::Accepted) return;
   try {
     PaintReport(document_, *printer_);

@@ -25,9 +25,9 @@ class ReportPreview : public QDialog {
                 QString program_folder, QWidget* parent = nullptr);
   ~ReportPreview() override;
 
-  QPrintPreviewWidget* View() const { return view_; }
-  int PageCount() const;
-  int CurrentPage() const;
+  QPrintPreviewWidget* view() const { return view_; }
+  int page_count() const;
+  int current_page() const;
 
   // Writes the report by the file's extension (.pdf, .html, else text);
   // false after telling the user why it failed.

@@ -21,7 +21,7 @@ class TotalsPage : public QWidget {
   QTableView* DBGrid2() const { return grid_; }
   QTabBar* TabControl1() const { return tabs_; }
   BarChart* DBChart1() const { return chart_; }
-  QWidget* ChartArea() const { return chart_area_; }
+  QWidget* chart_area() const { return chart_area_; }
 
  private:
   QSplitter* splitter_;

@@ -111,7 +111,7 @@ TEST_F(KillTest, SigkillBetweenSavesLosesAtMostTheMinuteSinceTheLastSave) {
   messages.answer = MsgResult::kYes;
   Tracker tracker({folder_.path(), &clock, &messages, {}});
   tracker.Start(nullptr);
-  EXPECT_EQ(tracker.day_log().RowCount(), runs);
+  EXPECT_EQ(tracker.day_log().row_count(), runs);
   ASSERT_EQ(messages.shown.size(), 1) << messages.Texts().join('\n').toStdString();
   EXPECT_TRUE(messages.shown[0].text.startsWith(
       QString("Ravell was not shut down properly. The task Design (Acme) was running from "

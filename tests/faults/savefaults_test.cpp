@@ -246,7 +246,7 @@ TEST_F(SaveFaultTest, BlockedPaths) {
   EXPECT_TRUE(messages_.shown[0].text.contains("Cannot create file"));
   EXPECT_EQ(ReadFile("Log"), "not a folder");
   EXPECT_EQ(tracker_->session().state(), SessionState::kStopped);
-  EXPECT_EQ(tracker_->day_log().RowCount(), 2);
+  EXPECT_EQ(tracker_->day_log().row_count(), 2);
 
   // todo.tre is a folder: projects.lst is still written, the failure is told.
   QFile::remove(root_ + "/todo.tre");

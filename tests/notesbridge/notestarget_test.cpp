@@ -88,7 +88,7 @@ class NotesTargetTest : public ::testing::TestWithParam<const char*> {
   QStringList Rows() const {
     QStringList rows;
     const DayLog& log = tracker_->day_log();
-    for (int i = 0; i < log.RowCount(); ++i) {
+    for (int i = 0; i < log.row_count(); ++i) {
       const LogRow& r = log.Row(i);
       rows << QStringList{r.time_frame, r.task, r.project, r.task_id}.join(QLatin1Char('|'));
     }
@@ -97,7 +97,7 @@ class NotesTargetTest : public ::testing::TestWithParam<const char*> {
   QStringList Items() const {
     QStringList items;
     const DayLog& log = tracker_->day_log();
-    for (int i = 0; i < log.ItemCount(); ++i) {
+    for (int i = 0; i < log.item_count(); ++i) {
       items << log.Item(i).project + "|" + log.Item(i).task + "|" + log.Item(i).time + "|" +
                    log.Item(i).total;
     }
@@ -131,7 +131,7 @@ class NotesTargetTest : public ::testing::TestWithParam<const char*> {
   QStringList Tree() const {
     QStringList out;
     for (const ToDoNode* node : tracker_->todo_tree().Nodes()) {
-      out << (node->IsTopLevel() ? "" : "  ") + node->text;
+      out << (node->is_top_level() ? "" : "  ") + node->text;
     }
     return out;
   }

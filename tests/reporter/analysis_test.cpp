@@ -23,7 +23,7 @@ void AddRecord(RecordTable& log, const Rec& r) {
 
 // Writes the tree as "text[child child]" from the root down.
 QString Dump(const DataTreeModel& tree, int node = 0) {
-  if (tree.Empty()) return QString();
+  if (tree.empty()) return QString();
   QString text = tree.Text(node);
   if (tree.Children(node).empty()) return text;
   QStringList children;
@@ -134,10 +134,10 @@ TEST(ConditionTest, TextsOfEachPart) {
 
 TEST_F(AnalysisTest, ApplyCopiesOnlyWhenTheConditionChanges) {
   LoadExample();
-  QSignalSpy resets(&analysis_.Tree(), &QAbstractItemModel::modelReset);
+  QSignalSpy resets(&analysis_.tree(), &QAbstractItemModel::modelReset);
   EXPECT_TRUE(Apply({}, true));
-  EXPECT_EQ(display_.RecordCount(), 3);
-  EXPECT_EQ(analysis_.Tree().Text(0), "All records");
+  EXPECT_EQ(display_.record_count(), 3);
+  EXPECT_EQ(analysis_.tree().Text(0), "All records");
   EXPECT_EQ(view_.panel0_history, (QStringList{"Filtering...", "Building tree...",
                                                " Number of records: 3", "Rebuild indexes...", ""}));
   EXPECT_EQ(view_.tree_panel_opened, 1);
@@ -148,7 +148,7 @@ TEST_F(AnalysisTest, ApplyCopiesOnlyWhenTheConditionChanges) {
   EXPECT_EQ(view_.bound.size(), 1);
 
   // Another grouping order only reorders what was copied.
-  analysis_.Grouping().SortTreeDragDrop(3, 0);
+  analysis_.grouping().SortTreeDragDrop(3, 0);
   EXPECT_FALSE(Apply());
   EXPECT_EQ(display_.OrderFields("Custom"),
             (QStringList{"Project", "Year", "Month", "Day", "Name"}));
@@ -158,10 +158,10 @@ TEST_F(AnalysisTest, ApplyCopiesOnlyWhenTheConditionChanges) {
   tasks.tasks = true;
   tasks.tasks_text = "A";
   EXPECT_TRUE(Apply(tasks));
-  EXPECT_EQ(display_.RecordCount(), 2);
-  EXPECT_EQ(analysis_.Tree().Text(0), "Filtered");
+  EXPECT_EQ(display_.record_count(), 2);
+  EXPECT_EQ(analysis_.tree().Text(0), "Filtered");
   // Between Applies LogRecords shows every record again.
-  EXPECT_FALSE(tables_.log_records.Filtered());
+  EXPECT_FALSE(tables_.log_records.filtered());
   EXPECT_EQ(tables_.log_records.Count(), 3);
 }
 
@@ -183,8 +183,8 @@ TEST_F(AnalysisTest, PeriodAcrossTheYearEndKeepsExactlyItsDays) {
   // From after To: nothing passes and the tree is empty.
   std::swap(period.from, period.to);
   Apply(period);
-  EXPECT_EQ(display_.RecordCount(), 0);
-  EXPECT_TRUE(analysis_.Tree().Empty());
+  EXPECT_EQ(display_.record_count(), 0);
+  EXPECT_TRUE(analysis_.tree().empty());
   EXPECT_EQ(analysis_.GetDataScopeStr(), "");
 }
 
@@ -211,7 +211,7 @@ TEST_F(AnalysisTest, NamesMatchExactlyAsValues) {
     Apply(settings);
     display_.SetOrder("Custom");
     EXPECT_EQ(Column(display_, display_field::kProject), c.kept) << c.projects_text.toStdString();
-    EXPECT_EQ(analysis_.Tree().Empty(), c.kept.isEmpty());
+    EXPECT_EQ(analysis_.tree().empty(), c.kept.isEmpty());
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(AnalysisTest, TreeOfTheExampleAndItsTexts) {
   AddRecord(tables_.log_records, {{2004, 5, 12}, "Q", "C", "7:00:00", "0:30:00"});
   tables_.log_records.BuildOrders();
   Apply({}, true);
-  const DataTreeModel& tree = analysis_.Tree();
+  const DataTreeModel& tree = analysis_.tree();
   EXPECT_EQ(Dump(tree), "All records[2004[May[12[P Q]] June[1[P]]]]");
   EXPECT_EQ(view_.title, "All records");
   EXPECT_EQ(view_.total_time, "3:30:00");
@@ -260,7 +260,7 @@ TEST_F(AnalysisTest, TreeOfTheExampleAndItsTexts) {
   EXPECT_EQ(Column(display_, display_field::kName), (QStringList{"A", "B"}));
 
   // Month at the top: month names at level 1.
-  analysis_.Grouping().SortTreeDragDrop(1, 0);
+  analysis_.grouping().SortTreeDragDrop(1, 0);
   Apply();
   EXPECT_EQ(Dump(tree), "All records[May[2004[12[P Q]]] June[2004[1[P]]]]");
   EXPECT_EQ(LevelKey(display_, 1, "June"), QVariant("6"));
@@ -271,20 +271,20 @@ TEST_F(AnalysisTest, ProjectOnTopAndShortFormat) {
   LoadExample();
   AddRecord(tables_.log_records, {{2004, 5, 12}, "Q", "C"});
   tables_.log_records.BuildOrders();
-  GroupingOrder& order = analysis_.Grouping();
+  GroupingOrder& order = analysis_.grouping();
   order.SortTreeDragDrop(3, 0);
   FilterSettings tasks;
   tasks.tasks = true;
   tasks.tasks_text = "A, B, C";
   Apply(tasks, true);
-  EXPECT_EQ(Dump(analysis_.Tree()), "Filtered[P[2004[May[12] June[1]]] Q[2004[May[12]]]]");
+  EXPECT_EQ(Dump(analysis_.tree()), "Filtered[P[2004[May[12] June[1]]] Q[2004[May[12]]]]");
 
   order.RadioDateShortClick();
   Apply(tasks);
   EXPECT_EQ(display_.OrderFields("Custom"),
             (QStringList{"Project", "RecordDate", "Name", "Rate", "Seconds"}));
-  EXPECT_EQ(analysis_.Levels(), 3);
-  const DataTreeModel& tree = analysis_.Tree();
+  EXPECT_EQ(analysis_.levels(), 3);
+  const DataTreeModel& tree = analysis_.tree();
   EXPECT_EQ(Dump(tree), "Filtered[P[5/12/04 6/1/04] Q[5/12/04]]");
   // A date node selects its own day, although its text has a two-digit year.
   const int june = tree.Children(tree.Children(0)[0])[1];
@@ -300,22 +300,22 @@ TEST(GroupingOrderTest, MovesAndDateFormats) {
   GroupingOrder order;
   EXPECT_EQ(order.SortUpClick(0), 0);
   EXPECT_EQ(order.SortDownClick(4), 4);
-  EXPECT_EQ(order.Nodes(), (QStringList{"Year", "Month", "Day", "Project", "Task"}));
+  EXPECT_EQ(order.nodes(), (QStringList{"Year", "Month", "Day", "Project", "Task"}));
   EXPECT_EQ(order.Key().fields, (QStringList{"Year", "Month", "Day", "Project", "Name"}));
 
   EXPECT_EQ(order.SortUpClick(3), 2);
   EXPECT_EQ(order.SortDownClick(0), 1);
-  EXPECT_EQ(order.Nodes(), (QStringList{"Month", "Year", "Project", "Day", "Task"}));
+  EXPECT_EQ(order.nodes(), (QStringList{"Month", "Year", "Project", "Day", "Task"}));
   EXPECT_EQ(order.SortTreeDragDrop(2, 0), 0);
   EXPECT_EQ(order.SortTreeDragDrop(1, -1), 1);  // beside the nodes
-  EXPECT_EQ(order.Nodes(), (QStringList{"Project", "Month", "Year", "Day", "Task"}));
+  EXPECT_EQ(order.nodes(), (QStringList{"Project", "Month", "Year", "Day", "Task"}));
 
   order.RadioDateShortClick();
-  EXPECT_EQ(order.Nodes(), (QStringList{"Project", "Date", "Task"}));
+  EXPECT_EQ(order.nodes(), (QStringList{"Project", "Date", "Task"}));
   EXPECT_EQ(order.Key(), (GroupingKey{{"Project", "RecordDate", "Name", "Rate", "Seconds"}, 3}));
   order.SortUpClick(2);
   order.RadioDateExpandedClick();
-  EXPECT_EQ(order.Nodes(), (QStringList{"Project", "Task", "Year", "Month", "Day"}));
+  EXPECT_EQ(order.nodes(), (QStringList{"Project", "Task", "Year", "Month", "Day"}));
 }
 
 TEST(DurationTextTest, Cases) {

@@ -214,7 +214,7 @@ TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAF
   ReporterTables tables;
   ReporterStartup startup(dir_.path(), tables, messages_);
   ASSERT_TRUE(startup.Run());
-  EXPECT_EQ(tables.log_records.RecordCount(), 8);
+  EXPECT_EQ(tables.log_records.record_count(), 8);
   EXPECT_EQ(startup.SkippedText(), QStringLiteral("8 unreadable records skipped"));
   QStringList unreadable, repeated;
   for (int day = 1; day <= 5; ++day) {

@@ -195,7 +195,7 @@ TEST_F(ExportTest, AllLogRecordsIgnoresTheRangeAndRestoresTheViews) {
     views.calendar_clicks = 0;
     if (!day_view) log.SetOrder(kTasksByProject);
     announced = 0;
-    const QString order = log.Order();
+    const QString order = log.order();
     ExportOptions options = TextOptions();
     options.all_records = true;
     options.insert_titles = false;
@@ -204,9 +204,9 @@ TEST_F(ExportTest, AllLogRecordsIgnoresTheRangeAndRestoresTheViews) {
               "1/6/04\t8:00:00\t9:00:00\t1:00:00\tPlan\tAlpha\t12.50\r\n"
               "1/7/04\t9:00:00\t10:30:00\t1:30:00\tReport\tAlpha\t18.75\r\n"
               "1/7/04\t10:45:00\t11:00:00\t0:15:00\tMail\tBeta\t5.00\r\n");
-    EXPECT_EQ(log.Order(), order);
+    EXPECT_EQ(log.order(), order);
     EXPECT_EQ(views.calendar_clicks, day_view ? 1 : 0);
-    EXPECT_FALSE(log.ControlsDisabled());
+    EXPECT_FALSE(log.controls_disabled());
     // The grids saw one change at the end, not the walk.
     EXPECT_LE(announced, 1);
   }
@@ -220,7 +220,7 @@ TEST_F(ExportTest, FailedTextWriteIsReportedAndLeavesTheViewsUsable) {
   ASSERT_EQ(messages.shown.size(), 1);
   EXPECT_TRUE(messages.shown[0].text.contains("missing/folder/report.txt"));
   EXPECT_TRUE(desktop.opened.isEmpty());
-  EXPECT_FALSE(tables.log_records.ControlsDisabled());
+  EXPECT_FALSE(tables.log_records.controls_disabled());
   EXPECT_EQ(views.calendar_clicks, 1);
   EXPECT_EQ(tables.log_records.Count(), 2);  // the day again
 }
@@ -350,9 +350,9 @@ class XlsxExportTest : public ExportTest {
   QString Run(const ExportOptions& options) {
     XlsxAutomation automation(desktop, out.path());
     EXPECT_TRUE(Export(automation).RunExport(options)) << messages.Texts().join("; ").toStdString();
-    EXPECT_EQ(automation.Written().size(), 1);
-    EXPECT_EQ(desktop.opened, automation.Written());
-    return automation.Written().value(0);
+    EXPECT_EQ(automation.written().size(), 1);
+    EXPECT_EQ(desktop.opened, automation.written());
+    return automation.written().value(0);
   }
   QTemporaryDir out;
 };
@@ -514,13 +514,13 @@ TEST_F(XlsxExportTest, WorkbooksGoToAPrivateFolderOfTheRun) {
     XlsxAutomation automation(desktop);
     ASSERT_TRUE(Export(automation).RunExport(SheetOptions()));
     ASSERT_TRUE(Export(automation).RunExport(SheetOptions()));
-    ASSERT_EQ(automation.Written().size(), 2);
-    const QFileInfo folder(automation.Folder());
+    ASSERT_EQ(automation.written().size(), 2);
+    const QFileInfo folder(automation.folder());
     folders << folder.filePath();
     EXPECT_EQ(folder.dir(), QDir(out.path()));
     EXPECT_TRUE(folder.fileName().startsWith("ravell-export-")) << folder.fileName().toStdString();
     EXPECT_EQ(mode(folder.filePath()), 0700u);
-    for (const QString& path : automation.Written()) {
+    for (const QString& path : automation.written()) {
       EXPECT_EQ(QFileInfo(path).dir(), QDir(folder.filePath()));
       EXPECT_EQ(mode(path), 0600u);
     }
@@ -538,7 +538,7 @@ TEST_F(XlsxExportTest, UnreadableTemplateOrNoProgramIsReported) {
   EXPECT_FALSE(Export(automation).RunExport(options));
   ASSERT_EQ(messages.shown.size(), 1);
   EXPECT_TRUE(messages.shown[0].text.contains("not a valid spreadsheet file"));
-  EXPECT_TRUE(automation.Written().isEmpty());
+  EXPECT_TRUE(automation.written().isEmpty());
 
   messages.shown.clear();
   desktop.has_program = false;

@@ -64,18 +64,18 @@ class ExportPageTest : public QObject {
   struct Fixture {
     Fixture() {
       clock.Set(kToday, QTime(12, 0));
-      for (RecordTable* table : {&window.Tables().log_records, &window.Tables().display_log}) {
+      for (RecordTable* table : {&window.tables().log_records, &window.tables().display_log}) {
         AppendRecord(*table, kToday, "9:00:00", "10:30:00", "1:30:00", "Alpha", "Report", 1250);
         AppendRecord(*table, kToday, "11:00:00", "11:15:00", "0:15:00", "Beta", "Mail", 2000);
         AppendRecord(*table, kToday.addDays(-1), "8:00:00", "9:00:00", "1:00:00", "Alpha", "Plan",
                      1250);
       }
-      views = window.Views();
+      views = window.views();
       views->SetClock(&clock);
       window.LogCalendar()->setSelectedDate(kToday);
-      views->Bind(window.Tables());
+      views->Bind(window.tables());
       views->LogCalendarClick();
-      page = window.Export();
+      page = window.export_page();
       page->SetProgramFolder(folder.path());
       page->SetOpener(&desktop);
       page->SetAutomation(&spreadsheet);
@@ -212,8 +212,8 @@ class ExportPageTest : public QObject {
     f.Find<QRadioButton>("ExportAllRecords")->click();
     f.Find<QPushButton>("RunExport")->click();
     QCOMPARE(ReadWholeFile(path).count('\n'), 3);
-    QCOMPARE(f.views->Log()->DBGrid1()->model()->rowCount(), 2);
-    QCOMPARE(f.window.Tables().log_records.Count(), 2);
+    QCOMPARE(f.views->log()->DBGrid1()->model()->rowCount(), 2);
+    QCOMPARE(f.window.tables().log_records.Count(), 2);
 
     f.Find<QRadioButton>("ExportMSExcelRadio")->click();
     f.Find<QPushButton>("RunExport")->click();
@@ -223,8 +223,8 @@ class ExportPageTest : public QObject {
 
   void CopyMenusFollowTheVisibleColumns() {
     Fixture f;
-    QMenu* popup = f.views->Log()->DBGridPopup();
-    GridCopy* copy = f.window.Copy();
+    QMenu* popup = f.views->log()->DBGridPopup();
+    GridCopy* copy = f.window.copy();
     QCOMPARE(popup->objectName(), QStringLiteral("DBGridPopup"));
     QCOMPARE(popup->actions().value(0), copy->Copy1()->menuAction());
     emit popup->aboutToShow();
@@ -234,7 +234,7 @@ class ExportPageTest : public QObject {
                           "Project", "Rate"}));
 
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QTableView* log = f.views->Log()->DBGrid1();
+    QTableView* log = f.views->log()->DBGrid1();
     log->setCurrentIndex(log->model()->index(0, 0));
     Item(copy->Copy1(), "Entire row")->trigger();
     QCOMPARE(clipboard->text(),
@@ -253,7 +253,7 @@ class ExportPageTest : public QObject {
              (QStringList{"Entire row", "-", "Project", "Task", "Spent time", "Rate"}));
     emit totals_popup->aboutToShow();
     QCOMPARE(copy->Copy2()->actions().size(), 6);
-    RecordTable& display = f.window.Tables().display_log;
+    RecordTable& display = f.window.tables().display_log;
     display.SetOrder(kCustom);
     display.SetRange({2004}, {2004});
     f.views->ShowGroupView(1, {"Year", "Month", "Day", "Project", "Name"});

@@ -91,7 +91,7 @@ TEST(LoadLogRecordsTest, ToleratesMarkupInNamesAndSkipsUnreadableRecords) {
   for (log.First(); !log.Eof(); log.Next()) names << log.Value("Name").toString();
   // Order "TasksByProject": date, project, then name.
   EXPECT_EQ(names, (QStringList{"a<b>&c", "See <TaskInstance> doc", "Undefined", "after junk"}));
-  EXPECT_EQ(log.Order(), QStringLiteral("TasksByProject"));
+  EXPECT_EQ(log.order(), QStringLiteral("TasksByProject"));
 }
 
 TEST(MonthNamesTest, BothWays) {

@@ -8,7 +8,7 @@ namespace {
 TEST(QuickReportTest, DefaultStructureKeepsStoredOrderAndNames) {
   QuickReport report;
   QStringList names;
-  for (const ReportBand& band : report.Bands()) names << band.name;
+  for (const ReportBand& band : report.bands()) names << band.name;
   EXPECT_EQ(names.join(QLatin1Char(' ')),
             QStringLiteral("GroupTotallevel5 Details GroupLevel1 GroupTotalLevel1 GroupLevel2 "
                            "GroupTotalLevel2 QRColummnHeader Summary GroupLevel3 GroupLevel4 "

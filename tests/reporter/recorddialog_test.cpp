@@ -205,15 +205,15 @@ class RecordDialogTest : public QObject {
     ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.SetProgramFolder(folder.path());
     window.SetMessages(&messages);
-    ReporterViews* views = window.Views();
-    AppendRecord(window.Tables().log_records, kPast, "9:00:00", "20040503000001");
-    AppendRecord(window.Tables().log_records, kToday, "9:00:00", "20040510000001");
-    views->Bind(window.Tables());
+    ReporterViews* views = window.views();
+    AppendRecord(window.tables().log_records, kPast, "9:00:00", "20040503000001");
+    AppendRecord(window.tables().log_records, kToday, "9:00:00", "20040510000001");
+    views->Bind(window.tables());
     views->SetClock(&clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    LogPage* page = views->Log();
+    LogPage* page = views->log();
     QMenu* popup = page->DBGridPopup();
     QCOMPARE(popup->objectName(), QStringLiteral("DBGridPopup"));
     const auto enabled = [&] {

@@ -119,7 +119,7 @@ class RecordEditingTest : public ::testing::Test {
   void ShowGroups() { analysis_.StartQueryButtonClick(FilterSettings(), true); }
   // Puts the grid's cursor on the record with the id in the shown table.
   static void SelectIn(RecordEditing& editing, const QString& task_id) {
-    RecordTable& shown = editing.Shown();
+    RecordTable& shown = editing.shown();
     for (shown.First(); !shown.Eof(); shown.Next()) {
       if (shown.Value(QStringLiteral("TaskId")).toString() == task_id) return;
     }
@@ -137,7 +137,7 @@ class RecordEditingTest : public ::testing::Test {
     change.start_ms = log.Int(record, log_field::kTimeStart);
     return change;
   }
-  QString CursorId() { return editing_.Shown().Value(QStringLiteral("TaskId")).toString(); }
+  QString CursorId() { return editing_.shown().Value(QStringLiteral("TaskId")).toString(); }
   QStringList Ids(RecordTable& table) {
     QStringList ids;
     for (const int record : table.ViewRecords()) {
@@ -149,7 +149,7 @@ class RecordEditingTest : public ::testing::Test {
   // The value of a field of the record with the id, as the table holds it.
   static QVariant ValueOf(const RecordTable& table, const QString& task_id, const char* field) {
     const int id_field = table.FieldIndex(QStringLiteral("TaskId"));
-    for (int record = 0; record < table.RecordCount(); ++record) {
+    for (int record = 0; record < table.record_count(); ++record) {
       if (table.RecordValue(record, id_field).toString() == task_id) {
         return table.RecordValue(record, table.FieldIndex(QString::fromLatin1(field)));
       }
@@ -190,7 +190,7 @@ TEST_F(RecordEditingTest, LinesAreWrittenInStartOrderWithoutTabsAndRoundedRates)
   add(kMay3, "10:00:00", "2", QVariant());
 
   // Each record goes into its day's file, which has no folder yet.
-  for (int record = 0; record < log.RecordCount(); ++record) {
+  for (int record = 0; record < log.record_count(); ++record) {
     EXPECT_EQ(SaveDayToXML(folder_.path(), DateOf(record), PutOf(record)),
               DayLogChanged::kInserted);
   }
@@ -263,8 +263,8 @@ TEST_F(RecordEditingTest, TrackerReadsAFileWithOneLineRewrittenAsItsOwn) {
   file.close();
   EXPECT_EQ(FillDayLog(copy, ours, kMay3).loaded, 2);
   EXPECT_EQ(FillDayLog(PathOf(kMay3), theirs, kMay3).loaded, 2);
-  ASSERT_EQ(theirs.RowCount(), ours.RowCount());
-  for (int i = 0; i < ours.RowCount(); ++i) EXPECT_EQ(theirs.Row(i), ours.Row(i)) << i;
+  ASSERT_EQ(theirs.row_count(), ours.row_count());
+  for (int i = 0; i < ours.row_count(); ++i) EXPECT_EQ(theirs.Row(i), ours.Row(i)) << i;
 }
 
 TEST_F(RecordEditingTest, ChangeMovesARecordToAnotherDayAndARestartShowsIt) {
@@ -314,7 +314,7 @@ TEST_F(RecordEditingTest, ChangeMovesARecordToAnotherDayAndARestartShowsIt) {
   EXPECT_EQ(Day(kToday), today_before);
   // The day view shows its day again; the moved record has left it.
   EXPECT_EQ(Ids(tables_.log_records), (QStringList{"20040503000001", "20040503000003"}));
-  EXPECT_EQ(editing_.Shown().Position(), 0);
+  EXPECT_EQ(editing_.shown().Position(), 0);
 
   ReporterTables restarted;
   RecordingMessages quiet;
@@ -332,7 +332,7 @@ TEST_F(RecordEditingTest, GroupViewChangeFollowsTheRecordInBothTables) {
   PutHistory();
   Start();
   ShowGroups();
-  ASSERT_EQ(analysis_.Mode(), ViewMode::kGroup);
+  ASSERT_EQ(analysis_.mode(), ViewMode::kGroup);
   Select("20040504000001");
   dialog_.script = [](RecordDialogValues& values) {
     values.start = QTime(9, 0, 0, 700);
@@ -421,14 +421,14 @@ TEST_F(RecordEditingTest, InsertPresetsTheDialogAndAddsALineWithANewId) {
   // The group view lists the new record and the grid's cursor is on it.
   EXPECT_EQ(CursorId(), match.captured(1));
   EXPECT_EQ(tables_.display_log.Value("Name").toString(), "New");
-  EXPECT_EQ(tables_.log_records.RecordCount(), 7);
+  EXPECT_EQ(tables_.log_records.record_count(), 7);
 
   // Cancel changes nothing.
   dialog_.script = nullptr;
   const QByteArray before = Day(kMay3);
   editing_.Insert1Click();
   EXPECT_EQ(Day(kMay3), before);
-  EXPECT_EQ(tables_.log_records.RecordCount(), 7);
+  EXPECT_EQ(tables_.log_records.record_count(), 7);
 }
 
 TEST_F(RecordEditingTest, DeleteLeavesTheCursorOnTheNeighbourAndEmptiesTheLastDay) {
@@ -444,7 +444,7 @@ TEST_F(RecordEditingTest, DeleteLeavesTheCursorOnTheNeighbourAndEmptiesTheLastDa
                              "20040503000001", 1250, kTabs));
   editing_.Delete1Click();
   EXPECT_EQ(Day(kMay3), QByteArray());
-  EXPECT_TRUE(editing_.Shown().Eof());
+  EXPECT_TRUE(editing_.shown().Eof());
   editing_.Delete1Click();  // nothing under the cursor: nothing happens
   EXPECT_TRUE(messages_.shown.isEmpty());
   EXPECT_EQ(dialog_.opened, 0);
@@ -537,7 +537,7 @@ TEST_F(RecordEditingTest, RewriteKeepsEveryLineItDidNotChangeByteForByte) {
             QStringList{"4 records could not be read and are left out. They stay as they are in "
                         "their files:\nLog/2004/5/2004_5_3.tl: 4 records"});
   messages_.shown.clear();
-  ASSERT_EQ(tables_.log_records.RecordCount(), 3);
+  ASSERT_EQ(tables_.log_records.record_count(), 3);
   ShowDay(kMay3);
 
   // Change: the line leaves its place for the one its new start gives it.
@@ -669,14 +669,14 @@ TEST_F(RecordEditingTest, ACopyOfADayIsLeftAloneAndNamed) {
 
   // Deleting a record only the copy holds changes nothing.
   messages_.shown.clear();
-  const int records = tables_.log_records.RecordCount();
+  const int records = tables_.log_records.record_count();
   Select("20040503000004");
   editing_.Delete1Click();
   EXPECT_EQ(messages_.Texts(),
             QStringList{"The record lives in Log/2004/5/2004_5_3 (copy).tl, not in "
                         "Log/2004/5/2004_5_3.tl. Nothing is deleted: that file is left "
                         "unchanged."});
-  EXPECT_EQ(tables_.log_records.RecordCount(), records);
+  EXPECT_EQ(tables_.log_records.record_count(), records);
   EXPECT_EQ(Day(kMay3), a + b2 + c2);
   EXPECT_EQ(ReadWholeFile(copy), a + b + c + d);
 }
@@ -899,7 +899,7 @@ TEST_F(RecordEditingTest, DeleteAndInsertGoIntoTheFileAsItIsNow) {
   EXPECT_EQ(ValueOf(display, "20040503000009", "Name").toString(), "Late");
   EXPECT_EQ(ValueOf(display, "20040503000001", "TimeStart").toTime(), QTime(9, 10));
   EXPECT_EQ(ValueOf(display, "20040503000003", "Name").toString(), "(no record)");
-  EXPECT_EQ(display.RecordCount(), 6);
+  EXPECT_EQ(display.record_count(), 6);
 
   // It took one out; the insert adds one line to what is there.
   messages_.shown.clear();
@@ -923,7 +923,7 @@ TEST_F(RecordEditingTest, DeleteAndInsertGoIntoTheFileAsItIsNow) {
       QRegularExpression("<TaskId>(\\d+)</TaskId>").match(QString::fromLatin1(lines[1]));
   EXPECT_EQ(CursorId(), id.captured(1));
   EXPECT_EQ(ValueOf(tables_.log_records, "20040503000001", "Name").toString(), "(no record)");
-  EXPECT_EQ(display.RecordCount(), 6);
+  EXPECT_EQ(display.record_count(), 6);
 }
 
 TEST_F(RecordEditingTest, TheDayOfTheStartStaysTheTrackersAfterMidnight) {

@@ -107,7 +107,7 @@ TEST_F(SmallTableTest, ChangesKeepDerivedFieldsAndOrdersCurrent) {
   log_.First();
   log_.Delete();
   EXPECT_EQ(log_.Count(), 2);
-  EXPECT_EQ(log_.RecordCount(), 4);
+  EXPECT_EQ(log_.record_count(), 4);
   EXPECT_EQ(log_.Value("Name").toString(), QStringLiteral("review"));
   EXPECT_FALSE(log_.FindKey({2024, 1, 5, "7:00:00"}));
 
@@ -118,7 +118,7 @@ TEST_F(SmallTableTest, ChangesKeepDerivedFieldsAndOrdersCurrent) {
   EXPECT_EQ(log_.Count(), 4);  // the condition is off
   log_.SetFiltered(true);
   EXPECT_EQ(Walk(log_, "Year"), QStringList{"2024"});
-  EXPECT_EQ(log_.ConditionText(), QStringLiteral("Project = 'beta'"));
+  EXPECT_EQ(log_.condition_text(), QStringLiteral("Project = 'beta'"));
 }
 
 TEST_F(SmallTableTest, SuspendedUpdatesReachTheModelOnceOnResume) {
@@ -160,7 +160,7 @@ struct Brute {
   int CompareField(int a, int b, int f) const {
     const bool na = table.IsNull(a, f), nb = table.IsNull(b, f);
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
-    switch (table.Fields()[f].type) {
+    switch (table.fields()[f].type) {
       case FieldType::kText:
         return CompareText(table.Text(a, f), table.Text(b, f));
       case FieldType::kDouble:
@@ -209,7 +209,7 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
     const int levels = static_cast<int>(key_fields.size());
     const Brute brute{log, key_fields};
 
-    std::vector<int> expected(static_cast<size_t>(log.RecordCount()));
+    std::vector<int> expected(static_cast<size_t>(log.record_count()));
     std::iota(expected.begin(), expected.end(), 0);
     std::stable_sort(expected.begin(), expected.end(),
                      [&](int a, int b) { return brute.Compare(a, b, levels) < 0; });
@@ -218,7 +218,7 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
     for (int trial = 0; trial < 25; ++trial) {
       // A range over the first k key fields, bounded by two random records' keys.
       const int k = 1 + pick(std::min(3, levels));
-      int low = pick(log.RecordCount()), high = pick(log.RecordCount());
+      int low = pick(log.record_count()), high = pick(log.record_count());
       if (brute.Compare(low, high, k) > 0) std::swap(low, high);
       QVariantList low_values, high_values;
       for (int i = 0; i < k; ++i) {
@@ -255,7 +255,7 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
       }
 
       // Find by key: the first record of the view with those first fields.
-      const int target = pick(log.RecordCount());
+      const int target = pick(log.record_count());
       QVariantList key;
       for (int i = 0; i < k; ++i)
         key << log.RecordValue(target, key_fields[static_cast<size_t>(i)]);

@@ -125,7 +125,7 @@ TEST_F(ReportTest, ShortDateFormatHasNoLevelFourAndFive) {
   Load({{{2004, 5, 12}, "P", "A", "1:00:00"},
         {{2004, 5, 12}, "P", "A", "0:30:00", "9:00:00", 7200},
         {{2004, 5, 13}, "P", "A", "0:15:00"}});
-  analysis_.Grouping().RadioDateShortClick();
+  analysis_.grouping().RadioDateShortClick();
   Apply();
   const ReportDocument document = Generate();
   const QStringList bands = Bands(document);
@@ -150,7 +150,7 @@ TEST_F(ReportTest, MonthAtLevelOneAndLongTotals) {
         {{2004, 5, 12}, "P", "A", "20:00:00"},
         {{2004, 6, 1}, "P", "A", "20:00:00"},
         {{2005, 6, 2}, "P", "A", "20:00:00"}});
-  analysis_.Grouping().SortTreeDragDrop(1, 0);  // Month, Year, Day, Project, Task
+  analysis_.grouping().SortTreeDragDrop(1, 0);  // Month, Year, Day, Project, Task
   Apply();
   const ReportDocument document = Generate();
   EXPECT_EQ(Texts(document, "GroupLevel1Title"), (QStringList{"May", "June"}));
@@ -168,7 +168,7 @@ TEST_F(ReportTest, SelectedDayNodeLimitsTheReport) {
         {{2004, 5, 13}, "Q", "B", "0:30:00"},
         {{2004, 5, 14}, "P", "A", "4:00:00"}});
   Apply();
-  const DataTreeModel& tree = analysis_.Tree();
+  const DataTreeModel& tree = analysis_.tree();
   const int may = tree.Children(tree.Children(0)[0])[0];
   const int day13 = tree.Children(may)[1];
   ASSERT_EQ(tree.Text(day13), "13");
@@ -188,7 +188,7 @@ TEST_F(ReportTest, NoRecordInScopeStillPrintsTheFrame) {
   settings.tasks = true;
   settings.tasks_text = "nothing like it";
   Apply(settings);
-  ASSERT_EQ(tables_.display_log.RecordCount(), 0);
+  ASSERT_EQ(tables_.display_log.record_count(), 0);
   const ReportDocument document = Generate();
   ASSERT_EQ(document.pages.size(), 1u);
   EXPECT_EQ(document.pages[0].Bands(),
@@ -203,11 +203,11 @@ TEST_F(ReportTest, GenerateLeavesDisplayLogAsItWas) {
   Load({{{2004, 5, 12}, "P", "A"}, {{2004, 5, 13}, "P", "A"}, {{2004, 5, 14}, "Q", "B"}});
   Apply();
   // The group view of project P of 13 May: by start time over that day.
-  const DataTreeModel& tree = analysis_.Tree();
+  const DataTreeModel& tree = analysis_.tree();
   const int may = tree.Children(tree.Children(0)[0])[0];
   analysis_.CustomLogTreeChange(tree.Children(may)[1]);
   RecordTable& display = tables_.display_log;
-  const QString order = display.Order();
+  const QString order = display.order();
   const std::vector<int> view = display.ViewRecords();
   display.Last();
   const int current = display.Current();
@@ -215,7 +215,7 @@ TEST_F(ReportTest, GenerateLeavesDisplayLogAsItWas) {
   const int listener = display.AddListener([&] { ++changes; });
 
   Generate();
-  EXPECT_EQ(display.Order(), order);
+  EXPECT_EQ(display.order(), order);
   EXPECT_EQ(display.ViewRecords(), view);
   EXPECT_EQ(display.Current(), current);
   EXPECT_LE(changes, 1);
@@ -225,9 +225,9 @@ TEST_F(ReportTest, GenerateLeavesDisplayLogAsItWas) {
   EXPECT_THROW(generator.GenerateReportClick(
                    nullptr, [](const ReportDocument&) { throw Error("no printer"); }),
                Error);
-  EXPECT_EQ(display.Order(), order);
+  EXPECT_EQ(display.order(), order);
   EXPECT_EQ(display.ViewRecords(), view);
-  EXPECT_FALSE(display.ControlsDisabled());
+  EXPECT_FALSE(display.controls_disabled());
 
   // A settings page that refuses stops before anything changes.
   changes = 0;

@@ -72,7 +72,7 @@ class ReporterViewsTest : public QObject {
       clock.Set(kToday, QTime(12, 0));
       Fill(tables.log_records);
       Fill(tables.display_log);
-      views = window.Views();
+      views = window.views();
       views->SetClock(&clock);
       window.LogCalendar()->setSelectedDate(kToday);
       views->Bind(tables);
@@ -94,30 +94,30 @@ class ReporterViewsTest : public QObject {
     f.views->LogCalendarClick();
     QCOMPARE(f.window.Label1()->text(), QStringLiteral("Today"));
     QCOMPARE(f.window.Label2()->text(), QStringLiteral("2:05:00"));
-    QCOMPARE(f.window.RateLabel()->text(), QStringLiteral("41.67"));
+    QCOMPARE(f.window.rate_label()->text(), QStringLiteral("41.67"));
 
-    QTableView* totals = f.views->Totals()->DBGrid2();
+    QTableView* totals = f.views->totals()->DBGrid2();
     QCOMPARE(VisibleHeaders(totals), (QStringList{"Project", "Task", "Spent time", "Rate"}));
     QCOMPARE(Cell(totals, 0, "Spent time"), QStringLiteral("1:45:00"));
     QCOMPARE(Cell(totals, 0, "Rate"), QStringLiteral("35.00"));
     QCOMPARE(totals->model()->index(0, 6).data(Qt::ForegroundRole).value<QColor>(),
              QColor(0x00, 0x80, 0x00));
-    BarChart* chart = f.views->Totals()->DBChart1();
-    QCOMPARE(chart->Labels(), (QStringList{"A", "B"}));
-    QCOMPARE(chart->Values(), (QList<double>{6300, 1200}));
-    QVERIFY(chart->TimeAxis());
-    f.views->Totals()->TabControl1()->setCurrentIndex(1);
-    QCOMPARE(chart->Values().value(0), 35.0);
-    QVERIFY(!chart->TimeAxis());
+    BarChart* chart = f.views->totals()->DBChart1();
+    QCOMPARE(chart->labels(), (QStringList{"A", "B"}));
+    QCOMPARE(chart->values(), (QList<double>{6300, 1200}));
+    QVERIFY(chart->time_axis());
+    f.views->totals()->TabControl1()->setCurrentIndex(1);
+    QCOMPARE(chart->values().value(0), 35.0);
+    QVERIFY(!chart->time_axis());
 
     // The log by start time in alternating colours; one bar per record.
-    QTableView* log = f.views->Log()->DBGrid1();
+    QTableView* log = f.views->log()->DBGrid1();
     QCOMPARE(log->model()->rowCount(), 4);
     QCOMPARE(Cell(log, 0, "Start time"), QStringLiteral("8:00:00"));
     QCOMPARE(log->model()->index(0, 3).data(Qt::BackgroundRole).value<QColor>(),
              QColor(0xD2, 0xDF, 0xFF));
     QCOMPARE(log->model()->index(1, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
-    QCOMPARE(f.views->Log()->DBChart2()->Bars().size(), size_t{4});
+    QCOMPARE(f.views->log()->DBChart2()->bars().size(), size_t{4});
 
     // A click on a totals bar selects its row.
     QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarRect(1).center());
@@ -127,7 +127,7 @@ class ReporterViewsTest : public QObject {
     f.window.LogCalendar()->setSelectedDate(kToday.addDays(-1));
     QCOMPARE(f.window.Label1()->text(), QStringLiteral("Yesterday"));
     QCOMPARE(f.window.Label2()->text(), QStringLiteral("0:00:00"));
-    QCOMPARE(f.window.RateLabel()->text(), QStringLiteral("0.00"));
+    QCOMPARE(f.window.rate_label()->text(), QStringLiteral("0.00"));
     QCOMPARE(totals->model()->rowCount(), 0);
     f.window.LogCalendar()->setSelectedDate(QDate(2004, 2, 10));
     QCOMPARE(f.window.Label1()->text(), QStringLiteral("2/10/04"));
@@ -137,7 +137,7 @@ class ReporterViewsTest : public QObject {
   void GroupViewListsTheNextLevelAndFindsClickedRecords() {
     Fixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    f.window.Pages()->setCurrentWidget(f.window.Page(QStringLiteral("LogPage")));
+    f.window.pages()->setCurrentWidget(f.window.Page(QStringLiteral("LogPage")));
     QCoreApplication::processEvents();
     const QStringList key{"Year", "Month", "Day", "Project", "Name"};
     RecordTable& display = f.tables.display_log;
@@ -145,26 +145,26 @@ class ReporterViewsTest : public QObject {
     display.SetRange({2004}, {2004});
     f.views->ShowGroupView(1, key);
 
-    QTableView* totals = f.views->Totals()->DBGrid2();
+    QTableView* totals = f.views->totals()->DBGrid2();
     QCOMPARE(VisibleHeaders(totals), (QStringList{"Month", "Spent time", "Rate"}));
     QCOMPARE(Cell(totals, 0, "Month"), QStringLiteral("January"));
     QCOMPARE(Cell(totals, 1, "Spent time"), QStringLiteral("25:00:00"));
     QCOMPARE(f.window.Label2()->text(), QStringLiteral("27:05:00"));
-    BarChart* chart = f.views->Totals()->DBChart1();
-    QCOMPARE(chart->Labels(), (QStringList{"January", "February"}));
-    QCOMPARE(chart->Values().value(1), 25.0);
-    QVERIFY(!chart->TimeAxis());
-    QCOMPARE(f.views->Period(), (ShownPeriod{kToday, QDate(2004, 2, 10)}));
+    BarChart* chart = f.views->totals()->DBChart1();
+    QCOMPARE(chart->labels(), (QStringList{"January", "February"}));
+    QCOMPARE(chart->values().value(1), 25.0);
+    QVERIFY(!chart->time_axis());
+    QCOMPARE(f.views->period(), (ShownPeriod{kToday, QDate(2004, 2, 10)}));
 
     // The log lists DisplayLog; a click on a bar makes its record current.
-    QTableView* log = f.views->Log()->DBGrid1();
+    QTableView* log = f.views->log()->DBGrid1();
     QCOMPARE(log->model()->rowCount(), 6);
-    GanttChart* gantt = f.views->Log()->DBChart2();
-    QScrollBar* scroll = f.views->Log()->ScrollBar1();
+    GanttChart* gantt = f.views->log()->DBChart2();
+    QScrollBar* scroll = f.views->log()->ScrollBar1();
     scroll->setValue(0);
     int bar = -1;
-    for (int i = 0; i < static_cast<int>(gantt->Bars().size()); ++i) {
-      if (gantt->Bars()[i].start_ms == 11 * 3600000LL) bar = i;
+    for (int i = 0; i < static_cast<int>(gantt->bars().size()); ++i) {
+      if (gantt->bars()[i].start_ms == 11 * 3600000LL) bar = i;
     }
     QVERIFY(bar >= 0);
     QVERIFY(!gantt->BarRect(bar).isNull());
@@ -185,40 +185,40 @@ class ReporterViewsTest : public QObject {
     display.SetOrder(kCustom);
     display.CancelRange();
     f.views->ShowGroupView(0, {"Year", "Month", "Day", "Project", "Name"});
-    QScrollBar* scroll = f.views->Log()->ScrollBar1();
+    QScrollBar* scroll = f.views->log()->ScrollBar1();
     QVERIFY(!scroll->isHidden());
     QCOMPARE(scroll->value(), 0);
-    GanttChart* gantt = f.views->Log()->DBChart2();
+    GanttChart* gantt = f.views->log()->DBChart2();
     QCOMPARE(gantt->DayMin(), QDate(2001, 1, 1).toJulianDay() - 1);
     scroll->setValue(scroll->maximum());
-    QCOMPARE(gantt->DayMax(), f.views->Period().last.toJulianDay() + 1);
+    QCOMPARE(gantt->DayMax(), f.views->period().last.toJulianDay() + 1);
   }
 
   void ViewMenuHidesAndRefillsTheCharts() {
     Fixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.views->LogCalendarClick();
-    QAction* totals_item = f.views->ShowTotalsChart();
-    QAction* log_item = f.views->ShowLogChart();
+    QAction* totals_item = f.views->show_totals_chart();
+    QAction* log_item = f.views->show_log_chart();
     QCOMPARE(totals_item->text(), QStringLiteral("Show totals chart"));
     QCOMPARE(log_item->text(), QStringLiteral("Showl log Gannt chart"));
     QVERIFY(totals_item->isChecked() && log_item->isChecked());
 
     totals_item->trigger();
     QVERIFY(!totals_item->isChecked());
-    QVERIFY(f.views->Totals()->ChartArea()->isHidden());
+    QVERIFY(f.views->totals()->chart_area()->isHidden());
     // While hidden the chart keeps its old bars; shown again it has the new day's.
     f.window.LogCalendar()->setSelectedDate(QDate(2003, 12, 30));
-    QCOMPARE(f.views->Totals()->DBChart1()->Values().size(), 2);
+    QCOMPARE(f.views->totals()->DBChart1()->values().size(), 2);
     totals_item->trigger();
-    QVERIFY(!f.views->Totals()->ChartArea()->isHidden());
-    QCOMPARE(f.views->Totals()->DBChart1()->Values(), (QList<double>{3600}));
+    QVERIFY(!f.views->totals()->chart_area()->isHidden());
+    QCOMPARE(f.views->totals()->DBChart1()->values(), (QList<double>{3600}));
 
     log_item->trigger();
-    QVERIFY(f.views->Log()->Panel4()->isHidden());
+    QVERIFY(f.views->log()->Panel4()->isHidden());
     log_item->trigger();
-    QVERIFY(!f.views->Log()->Panel4()->isHidden());
-    QCOMPARE(f.views->Log()->DBChart2()->Bars().size(), size_t{1});
+    QVERIFY(!f.views->log()->Panel4()->isHidden());
+    QCOMPARE(f.views->log()->DBChart2()->bars().size(), size_t{1});
   }
 
   void CalendarMarksDaysWithRecordsAlsoOfTheNeighbouringMonths() {
@@ -236,7 +236,7 @@ class ReporterViewsTest : public QObject {
     QVERIFY(!bold(kToday));
     QVERIFY(bold(QDate(2004, 2, 10)));
     // The day view kept its day.
-    QCOMPARE(f.tables.log_records.Order(), kByTimeStart);
+    QCOMPARE(f.tables.log_records.order(), kByTimeStart);
     QCOMPARE(f.tables.log_records.Count(), 4);
   }
 };

@@ -103,7 +103,7 @@ class ReporterWindowTest : public QObject {
     ProgressWindow progress;
     QCOMPARE(progress.windowTitle(), QStringLiteral("Initialization Ravell Reporter..."));
     QCOMPARE(progress.size(), QSize(314, 55));
-    QCOMPARE(progress.StepText(), QStringLiteral("Consolidating days reports..."));
+    QCOMPARE(progress.step_text(), QStringLiteral("Consolidating days reports..."));
     QVERIFY(!progress.Timer1()->isActive());
     QSignalSpy fired(progress.Timer1(), &QTimer::timeout);
     progress.show();
@@ -131,7 +131,7 @@ class ReporterWindowTest : public QObject {
     QCOMPARE(window.Label1()->text(), QStringLiteral("Today"));
     QCOMPARE(window.LogCalendar()->selectedDate(), QDate::currentDate());
 
-    QTabWidget* pages = window.Pages();
+    QTabWidget* pages = window.pages();
     QStringList visible;
     for (int i = 0; i < pages->count(); ++i) {
       if (pages->isTabVisible(i)) visible << pages->tabText(i);
@@ -147,7 +147,7 @@ class ReporterWindowTest : public QObject {
     ReporterWindow window{{QCoreApplication::applicationDirPath()}};
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    CollapsiblePanels* panels = window.Panels();
+    CollapsiblePanels* panels = window.panels();
     QCOMPARE(panels->Header(0)->objectName(), QStringLiteral("Panel9"));
     QCOMPARE(panels->Header(1)->objectName(), QStringLiteral("Panel12"));
     QCOMPARE(panels->Header(2)->objectName(), QStringLiteral("Panel10"));
@@ -161,7 +161,7 @@ class ReporterWindowTest : public QObject {
     const Case cases[] = {{2, 2, 3}, {0, 0, 1}, {1, 1, 2}, {1, 1, 2}};
     for (const Case& c : cases) {
       QTest::mouseClick(panels->Header(c.click), Qt::LeftButton);
-      QCOMPARE(panels->OpenIndex(), c.open);
+      QCOMPARE(panels->open_index(), c.open);
       panels->layout()->activate();
       const QWidget* content = panels->Content(c.open);
       QVERIFY(content->isVisible());
@@ -188,7 +188,7 @@ class ReporterWindowTest : public QObject {
     QVERIFY(window.InitForm1(progress));
     QVERIFY(messages.shown.isEmpty());
 
-    QCOMPARE(window.Panels()->OpenIndex(), int(ReporterWindow::kTreePanel));
+    QCOMPARE(window.panels()->open_index(), int(ReporterWindow::kTreePanel));
     QCOMPARE(window.Label1()->text(), QStringLiteral("All records"));
     QCOMPARE(window.Label2()->text(), QStringLiteral("3:00:00"));
     QCOMPARE(Find<QDateEdit>(&window, "FilterFrom")->date(), QDate(2004, 5, 12));
@@ -277,7 +277,7 @@ class ReporterWindowTest : public QObject {
 
   void GroupingOrderEditor() {
     ReporterWindow window{{QCoreApplication::applicationDirPath()}};
-    window.Panels()->OpenPanel(ReporterWindow::kGroupingPanel);
+    window.panels()->OpenPanel(ReporterWindow::kGroupingPanel);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* sort_tree = Find<QTreeWidget>(&window, "SortTree");
@@ -314,7 +314,7 @@ class ReporterWindowTest : public QObject {
 
   void EmptyTreeSaysNoRecordsFound() {
     ReporterWindow window{{QCoreApplication::applicationDirPath()}};
-    window.Panels()->OpenPanel(ReporterWindow::kTreePanel);
+    window.panels()->OpenPanel(ReporterWindow::kTreePanel);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* tree = Find<QTreeView>(&window, "CustomLogTree");

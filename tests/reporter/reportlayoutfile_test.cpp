@@ -42,7 +42,7 @@ TEST_F(ReportLayoutFileTest, SaveThenLoadRestoresAllButExpressions) {
   saved.interval = 4;
   saved.page.zoom = 90;
   saved.base_font.family = "Liberation Sans";
-  for (ReportBand& band : saved.Bands()) {
+  for (ReportBand& band : saved.bands()) {
     band.color = 0xff102030;
     band.height += 1;
     band.frame = true;
@@ -64,7 +64,7 @@ TEST_F(ReportLayoutFileTest, SaveThenLoadRestoresAllButExpressions) {
   QuickReport loaded;
   LoadReportLayout(loaded, path_);
   QuickReport expected = saved;
-  for (ReportBand& band : expected.Bands())
+  for (ReportBand& band : expected.bands())
     for (ReportElement& element : band.elements)
       element.expression = fresh.Element(element.name)->expression;
   EXPECT_EQ(ReportLayoutBytes(loaded).toStdString(), ReportLayoutBytes(expected).toStdString());
@@ -143,15 +143,15 @@ TEST_F(ReportLayoutFileTest, DamagedOrForeignFilesChangeNothing) {
 TEST_F(ReportLayoutFileTest, SaveChangeLoadRestoresAllButHeaderAndFooterTexts) {
   settings_.ReportDataTabsChange(3);
   settings_.CheckDataTotalOnlyClick(true);
-  settings_.Values().text_title = "Saved title";
-  settings_.Values().report_interval = "12";
+  settings_.values().text_title = "Saved title";
+  settings_.values().report_interval = "12";
   ASSERT_TRUE(settings_.SetSampleColor(SampleId::kPanelSummaryTime, 0xff00ff00));
   ASSERT_TRUE(settings_.SaveReportClick(path_));
   // Read back after loading shows level 1.
   settings_.ReportDataTabsChange(0);
-  const ReportPageValues saved = settings_.Values();
+  const ReportPageValues saved = settings_.values();
 
-  ReportPageValues& v = settings_.Values();
+  ReportPageValues& v = settings_.values();
   v.text_title = "Changed";
   v.report_interval = "3";
   v.check_show_time = false;
@@ -175,8 +175,8 @@ TEST_F(ReportLayoutFileTest, SaveChangeLoadRestoresAllButHeaderAndFooterTexts) {
 }
 
 TEST_F(ReportLayoutFileTest, LoadWithoutFileOrWithDamagedFileChangesNothing) {
-  settings_.Values().text_title = "Kept";
-  const ReportPageValues values = settings_.Values();
+  settings_.values().text_title = "Kept";
+  const ReportPageValues values = settings_.values();
   const QuickReport before = report_;
   EXPECT_FALSE(settings_.LoadReportClick(path_, kFiveLevels));
   EXPECT_TRUE(messages_.shown.isEmpty());
@@ -184,7 +184,7 @@ TEST_F(ReportLayoutFileTest, LoadWithoutFileOrWithDamagedFileChangesNothing) {
   WriteFileAtomic(path_, "{\"format\":");
   EXPECT_FALSE(settings_.LoadReportClick(path_, kFiveLevels));
   EXPECT_EQ(report_, before);
-  EXPECT_EQ(settings_.Values(), values);
+  EXPECT_EQ(settings_.values(), values);
   ASSERT_EQ(messages_.shown.size(), 1);
   EXPECT_EQ(messages_.shown[0].icon, MsgIcon::kError);
 }
@@ -203,7 +203,7 @@ TEST_F(ReportLayoutFileTest, LoadingRebindsLevelsToTheCurrentGrouping) {
   EXPECT_EQ(report_.Band("GroupLevel4")->height, 0);
   EXPECT_EQ(report_.Band("GroupTotallevel4")->height, 0);
   EXPECT_FALSE(settings_.LevelFormats()[3].visible);
-  EXPECT_EQ(settings_.LevelTabs().size(), 3);
+  EXPECT_EQ(settings_.level_tabs().size(), 3);
 }
 
 TEST_F(ReportLayoutFileTest, UnwritableFileIsReported) {

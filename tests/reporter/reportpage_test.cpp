@@ -201,7 +201,7 @@ class ReportPageTest : public QObject {
 
     shown->click();
     QVERIFY(!only->isChecked());
-    QVERIFY(!page.Settings().LevelFormats()[2].visible);
+    QVERIFY(!page.settings().LevelFormats()[2].visible);
     QVERIFY(page.ApplyReportPage());
     QCOMPARE(report.Element("GroupLevel3Title")->left, 20);
     QCOMPARE(report.Band("GroupTotalLevel3")->height, 0);
@@ -291,8 +291,8 @@ class ReportPageTest : public QObject {
     });
     Find<QPushButton>(page, "GenerateReport")->click();
     QCOMPARE(printed_titles, QStringList{"Generated"});
-    QCOMPARE(window.Report().Element("QRTitleText")->caption, QStringLiteral("Generated"));
-    QVERIFY(window.Report().Element("InfoLabel")->caption.startsWith("Data for date 5/12/04"));
+    QCOMPARE(window.report().Element("QRTitleText")->caption, QStringLiteral("Generated"));
+    QVERIFY(window.report().Element("InfoLabel")->caption.startsWith("Data for date 5/12/04"));
 
     Find<QLineEdit>(page, "ReportInterval")->clear();
     Find<QPushButton>(page, "SaveReport")->click();

@@ -24,13 +24,13 @@ namespace {
 
 // A report of many records on several pages, laid out by the window.
 ReportDocument GenerateInWindow(ReporterWindow& window, int days) {
-  ravell::RecordTable& log = window.Tables().log_records;
+  ravell::RecordTable& log = window.tables().log_records;
   for (int day = 1; day <= days; ++day)
     for (const char* task : {"A", "B", "C"})
       ravell::testing::AppendLogRecord(log, QDate(2004, 3, day), "9:00:00", "0:20:00", "P", task,
                                        1000);
   log.BuildOrders();
-  window.Analysis().StartQueryButtonClick({}, true);
+  window.analysis().StartQueryButtonClick({}, true);
   ReportDocument shown;
   window.SetReportPreview([&](const ReportDocument& document) { shown = document; });
   window.GenerateReportClick();
@@ -47,14 +47,14 @@ class ReportPreviewTest : public QObject {
 
   void GenerateBindsTheReportAndRestoresTheOrder() {
     ReporterWindow window{{QCoreApplication::applicationDirPath()}};
-    ravell::RecordTable& display = window.Tables().display_log;
+    ravell::RecordTable& display = window.tables().display_log;
     const ReportDocument document = GenerateInWindow(window, 2);
     QCOMPARE(document.pages.size(), size_t{1});
     QCOMPARE(document.pages[0].Texts("GroupTotalLevel5Title").first(), QString("Task subtotal:"));
     QCOMPARE(document.pages[0].Texts("InfoLabel").first(),
              QString("Data for period from 3/1/04 to 3/2/04"));
     // The group view of the root leaves DisplayLog by start time.
-    QCOMPARE(display.Order(), QString("ByTimeStart"));
+    QCOMPARE(display.order(), QString("ByTimeStart"));
     QVERIFY(window.findChild<QPushButton*>("GenerateReport"));
   }
 
@@ -66,7 +66,7 @@ class ReportPreviewTest : public QObject {
     ReportPreview preview(document, "Ravell Report", messages,
                           QCoreApplication::applicationDirPath());
     QCOMPARE(preview.objectName(), QString("ReportPreview"));
-    QCOMPARE(preview.PageCount(), static_cast<int>(document.pages.size()));
+    QCOMPARE(preview.page_count(), static_cast<int>(document.pages.size()));
     for (const char* name :
          {"PrintButton", "SaveButton", "ZoomInButton", "ZoomOutButton", "FirstPageButton",
           "PriorPageButton", "NextPageButton", "LastPageButton", "CloseButton"}) {
@@ -74,16 +74,16 @@ class ReportPreviewTest : public QObject {
       QVERIFY2(button, name);
       QVERIFY2(!button->accessibleName().isEmpty(), name);
     }
-    QCOMPARE(preview.View()->accessibleName(), QString("Report pages"));
+    QCOMPARE(preview.view()->accessibleName(), QString("Report pages"));
 
     preview.findChild<QToolButton*>("NextPageButton")->click();
-    QCOMPARE(preview.CurrentPage(), 2);
+    QCOMPARE(preview.current_page(), 2);
     preview.findChild<QToolButton*>("LastPageButton")->click();
-    QCOMPARE(preview.CurrentPage(), preview.PageCount());
+    QCOMPARE(preview.current_page(), preview.page_count());
     preview.NextPageClick();  // stays on the last page
-    QCOMPARE(preview.CurrentPage(), preview.PageCount());
+    QCOMPARE(preview.current_page(), preview.page_count());
     preview.findChild<QToolButton*>("FirstPageButton")->click();
-    QCOMPARE(preview.CurrentPage(), 1);
+    QCOMPARE(preview.current_page(), 1);
 
     QTemporaryDir dir;
     QVERIFY(preview.SaveTo(dir.filePath("report.html")));

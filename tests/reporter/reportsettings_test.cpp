@@ -23,7 +23,7 @@ class ReportSettingsTest : public ::testing::Test {
     settings_.SetReportPage(kFiveLevels);
   }
 
-  ReportPageValues& Values() { return settings_.Values(); }
+  ReportPageValues& Values() { return settings_.values(); }
   const ReportElement& Element(const char* name) { return *report_.Element(name); }
   const ReportBand& Band(const char* name) { return *report_.Band(name); }
 
@@ -59,13 +59,13 @@ TEST_F(ReportSettingsTest, DefaultsAreReadFromTheFreshReport) {
   EXPECT_EQ(v.Sample(SampleId::kPanelDescription).alignment, ReportAlignment::kLeft);
   EXPECT_EQ(v.Sample(SampleId::kPanelDataTitle).font.point_size, 13);
 
-  EXPECT_EQ(settings_.LevelTabs(),
+  EXPECT_EQ(settings_.level_tabs(),
             QStringList({"1: Year", "2: Month", "3: Day", "4: Project", "5: Task"}));
   EXPECT_EQ(settings_.LevelFormats()[3].header_color, 0xffc0c0c0u);
   EXPECT_EQ(settings_.LevelFormats()[3].title_font.point_size, 10);
 
   settings_.SetReportPage(kDateLevels);
-  EXPECT_EQ(settings_.LevelTabs(), QStringList({"1: Date", "2: Project", "3: Task"}));
+  EXPECT_EQ(settings_.level_tabs(), QStringList({"1: Date", "2: Project", "3: Task"}));
 }
 
 // Apply then read back gives the page the values it had: nothing is lost or

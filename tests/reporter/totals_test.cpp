@@ -53,7 +53,7 @@ TEST(DayTotalsTest, OneRowPerProjectAndTaskOfTheDay) {
 
   // The log grid's order: the day by start time.
   RecordTable& log = tables.log_records;
-  EXPECT_EQ(log.Order(), kByTimeStart);
+  EXPECT_EQ(log.order(), kByTimeStart);
   QStringList starts;
   for (log.First(); !log.Eof(); log.Next())
     starts << log.DisplayText(log.Current(), log_field::kTimeStart);
@@ -147,14 +147,14 @@ TEST_F(GroupTotalsTest, TheLogListsEveryRecordOfTheGroupsDays) {
   SelectNode({2004, 5, 12, "P"});
   ShowGroupTotals(tables_, 4, key_);
   RecordTable& display = tables_.display_log;
-  EXPECT_EQ(display.Order(), kByTimeStart);
+  EXPECT_EQ(display.order(), kByTimeStart);
   EXPECT_EQ(display.Count(), 3);
   EXPECT_EQ(tables_.tasks_total.Count(), 2);
 
   SelectNode({});
   ShowGroupTotals(tables_, 0, key_);
   EXPECT_EQ(display.Count(), 6);
-  EXPECT_FALSE(display.HasRange());
+  EXPECT_FALSE(display.has_range());
 }
 
 TEST_F(GroupTotalsTest, ShortDateKeyLabelsByDate) {
@@ -252,7 +252,7 @@ TEST(LogCalendarTest, BoldDaysOfTheDrawnMonths) {
         << c.page_year << "-" << c.page_month << " asking " << c.month;
   }
   // The day view is as it was.
-  EXPECT_EQ(log.Order(), kByTimeStart);
+  EXPECT_EQ(log.order(), kByTimeStart);
   EXPECT_EQ(log.Count(), 2);
 }
 

@@ -28,7 +28,7 @@ class DayLogTest : public ::testing::Test {
 TEST_F(DayLogTest, NewItemsTakeTheRateOfTheirProject) {
   log_.RecountTotalTask("Nowhere", "Mail");
   log_.RecountTotalTask("Acme", "Mail");
-  ASSERT_EQ(log_.ItemCount(), 2);
+  ASSERT_EQ(log_.item_count(), 2);
   const TaskItem& unrated = log_.Item(0);
   EXPECT_EQ(unrated.time, "0:00:00");
   EXPECT_EQ(unrated.plan, "-");
@@ -44,7 +44,7 @@ TEST_F(DayLogTest, TimeAndEarningsFromClosedRows) {
   Add("Acme", "Mail", At(9, 0), At(9, 30));
   Add("Tens", "Mail", At(10, 0), At(11, 30));
   Add("Tens", "mail", At(12, 0), At(22, 0, 59));  // other case: another task
-  ASSERT_EQ(log_.ItemCount(), 3);
+  ASSERT_EQ(log_.item_count(), 3);
   EXPECT_EQ(log_.Item(0).time, "0:30:00");
   EXPECT_EQ(log_.Item(0).total, "10.00");
   EXPECT_EQ(log_.Item(1).time, "1:30:00");
@@ -92,7 +92,7 @@ TEST_F(DayLogTest, ItemLeavesWithItsLastRowAndTheRunningTaskStaysCurrent) {
 
   log_.RemoveRow(0);  // the last row of "Old"
   EXPECT_EQ(log_.RecountTotalTask("Acme", "Old").index, -1);
-  ASSERT_EQ(log_.ItemCount(), 1);
+  ASSERT_EQ(log_.item_count(), 1);
   EXPECT_EQ(log_.current_task, 0);
   EXPECT_EQ(log_.Item(0).task, "Mail");
   EXPECT_TRUE(log_.row_update_allowed);
@@ -114,15 +114,15 @@ TEST_F(DayLogTest, RecountOfAnotherTaskKeepsTheCurrentTasksValues) {
 }
 
 TEST_F(DayLogTest, SavedRecordsGoInStartOrder) {
-  EXPECT_TRUE(log_.IsEmpty());
+  EXPECT_TRUE(log_.empty());
   Add("Acme", "B", At(10, 0), At(11, 0));
-  EXPECT_EQ(log_.RowCount(), 1);
+  EXPECT_EQ(log_.row_count(), 1);
   Add("Acme", "C", At(12, 0), At(13, 0));
   Add("Acme", "A", At(8, 0), At(9, 0));
   Add("Acme", "Same", At(10, 0), At(10, 30));   // equal start: before the existing row
   Add("Acme", "Late", At(11, 30), At(11, 45));  // before the last row only
   QStringList order;
-  for (int i = 0; i < log_.RowCount(); ++i) order << log_.Row(i).task;
+  for (int i = 0; i < log_.row_count(); ++i) order << log_.Row(i).task;
   EXPECT_EQ(order, QStringList({"A", "Same", "B", "Late", "C"}));
   EXPECT_EQ(log_.Row(0).time_frame, "8:00:00-9:00:00 (1:00:00)");
 }

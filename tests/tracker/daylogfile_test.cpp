@@ -31,7 +31,7 @@ class DayLogFileTest : public ::testing::Test {
   }
   QStringList Rows(const DayLog& log) {
     QStringList rows;
-    for (int i = 0; i < log.RowCount(); ++i) {
+    for (int i = 0; i < log.row_count(); ++i) {
       const LogRow& r = log.Row(i);
       rows << r.time_frame + "|" + r.task + "|" + r.project + "|" + r.task_id;
     }
@@ -145,7 +145,7 @@ TEST(DayLogRecords, ValueWithoutItsClosingTagSpoilsOnlyItsOwnRecord) {
 
 TEST_F(DayLogFileTest, MissingFileLoadsNothing) {
   EXPECT_EQ(FillDayLog(folder_.path() + "/none.tl", log_, kDay).loaded, 0);
-  EXPECT_TRUE(log_.IsEmpty());
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(DayLogFileTest, DamagedRecordsAreLeftOutAndTheOriginalKept) {

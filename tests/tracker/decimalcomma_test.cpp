@@ -52,7 +52,7 @@ TEST(DecimalCommaTrackerTest, RatesEarningsAndTheDayLogIgnoreTheLocale) {
     tracker.session().SetToDo(&todo);
 
     const DayLog& log = tracker.day_log();
-    ASSERT_EQ(log.ItemCount(), 1);
+    ASSERT_EQ(log.item_count(), 1);
     EXPECT_EQ(log.Item(0).rate, "12.5");
     EXPECT_EQ(log.Item(0).total, "18.75");  // 1.5 h at 12.5
     EXPECT_EQ(log.status_rate_text(), " Total rate: 18.75");

@@ -52,14 +52,14 @@ class LogEditTest : public ::testing::Test {
   }
   QStringList Rows() {
     QStringList rows;
-    for (int i = 0; i < log().RowCount(); ++i) {
+    for (int i = 0; i < log().row_count(); ++i) {
       rows << log().Row(i).time_frame + "|" + log().Row(i).task + "|" + log().Row(i).project;
     }
     return rows;
   }
   QStringList Items() {
     QStringList items;
-    for (int i = 0; i < log().ItemCount(); ++i) {
+    for (int i = 0; i < log().item_count(); ++i) {
       items << log().Item(i).task + "|" + log().Item(i).time + "|" + log().Item(i).total;
     }
     return items;
@@ -183,7 +183,7 @@ TEST_F(LogEditTest, ChangeMovesTheRecordToItsPlace) {
     EXPECT_EQ(edit().Edit1Click(c.row), c.selected);
 
     QStringList tasks;
-    for (int i = 0; i < log().RowCount(); ++i) tasks << log().Row(i).task;
+    for (int i = 0; i < log().row_count(); ++i) tasks << log().Row(i).task;
     EXPECT_EQ(tasks.join(' '), c.order);
     const LogRow& moved = log().Row(c.selected);
     EXPECT_EQ(moved.task_id, before.task_id);
@@ -223,8 +223,8 @@ TEST_F(LogEditTest, DeletingTheOnlyRowLeavesAnEmptyLogAndFile) {
   edit().InsertTask("P", "A", At(9, 0), At(9, 30));
   ASSERT_NE(File(), QByteArray());
   edit().Delete2Click(0);
-  EXPECT_TRUE(log().IsEmpty());
-  EXPECT_EQ(log().ItemCount(), 0);
+  EXPECT_TRUE(log().empty());
+  EXPECT_EQ(log().item_count(), 0);
   EXPECT_EQ(File(), QByteArray());
   EXPECT_EQ(log().status_time_text(), " Total time: 0:00:00");
   EXPECT_EQ(edit().Delete2Click(0), -1);  // nothing left to delete

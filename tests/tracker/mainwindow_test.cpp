@@ -86,7 +86,7 @@ class MainWindowTest : public QObject {
     QStringList Rows() {
       QStringList rows;
       const DayLog& log = tracker->day_log();
-      for (int i = 0; i < log.RowCount(); ++i)
+      for (int i = 0; i < log.row_count(); ++i)
         rows << log.Row(i).time_frame + "|" + log.Row(i).task + "|" + log.Row(i).project;
       return rows;
     }
@@ -325,7 +325,7 @@ class MainWindowTest : public QObject {
     ToDoTree& model = f.tracker->todo_tree();
     model.AddChild(model.AddTopLevel("Acme"), "Logo");
     // Items of the last rebuild: the user selects through them.
-    QTreeWidgetItem* project = f.ItemOf(model.First());
+    QTreeWidgetItem* project = f.ItemOf(model.first());
     QTreeWidgetItem* task = project->child(0);
     QAction* properties = f.Item("Rate3");
     QAction* from_project = f.Item("Deletefromproject1");
@@ -351,7 +351,7 @@ class MainWindowTest : public QObject {
     f.WorkTwoTasks();
     f.window->PauseButtonClick();
     LogGridView* grid = f.window->log_grid();
-    const int last = f.tracker->day_log().RowCount() - 1;
+    const int last = f.tracker->day_log().row_count() - 1;
     grid->setCurrentIndex(grid->model()->index(last, 1));
     f.Focus(grid, QEvent::FocusIn);
     QVERIFY(!f.Item("Deletefromlog1")->isEnabled());  // paused: the last row is closed, yet kept
@@ -559,7 +559,7 @@ class MainWindowTest : public QObject {
     f.window->StopButtonClick();
     f.window->PopupMenu1Popup();
     f.Find<QMenu>("Switchto1")->actions()[1]->trigger();
-    QCOMPARE(f.tracker->day_log().Row(f.tracker->day_log().RowCount() - 1).task,
+    QCOMPARE(f.tracker->day_log().Row(f.tracker->day_log().row_count() - 1).task,
              QStringLiteral("Code"));
   }
 };

@@ -179,7 +179,7 @@ class SortTest : public ::testing::Test {
   }
   QStringList Tasks() const {
     QStringList names;
-    for (int i = 0; i < log_.ItemCount(); ++i) names << log_.Item(i).task;
+    for (int i = 0; i < log_.item_count(); ++i) names << log_.Item(i).task;
     return names;
   }
   ProjectList projects_;

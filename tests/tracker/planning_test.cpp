@@ -393,7 +393,7 @@ TEST_F(PlanningTest, StartOpensTheDialogForNotesTasksAndNeverRunsWhilePaused) {
   tracker_->session().PauseButtonClick();
   planning().RunToDoClick();
   EXPECT_EQ(tracker_->session().state(), SessionState::kPaused);
-  EXPECT_EQ(tracker_->day_log().RowCount(), 1);
+  EXPECT_EQ(tracker_->day_log().row_count(), 1);
 }
 
 TEST_F(PlanningTest, InsertToLogPresetsTheSelectedTask) {

@@ -63,9 +63,9 @@ TEST(RawNamesTrackerTest, EveryFileComesBackByteForByte) {
 
   // Caf\xE9 and Caf\xE8 of the same project are two tasks with their own plans.
   const DayLog& log = tracker.day_log();
-  ASSERT_EQ(log.ItemCount(), 5);
+  ASSERT_EQ(log.item_count(), 5);
   QList<QByteArray> names;
-  for (int i = 0; i < log.ItemCount(); ++i) names << ToFileText(log.Item(i).task);
+  for (int i = 0; i < log.item_count(); ++i) names << ToFileText(log.Item(i).task);
   EXPECT_EQ(names, (QList<QByteArray>{kCafeE9, kCafeE8, kCutOff, kSurrogate, kMixed}));
   EXPECT_EQ(log.Item(0).total, "10.00");
   EXPECT_EQ(log.Item(1).total, "5.00");

@@ -78,7 +78,7 @@ class RecoveryTest : public ::testing::Test {
   QStringList Rows() const {
     QStringList rows;
     DayLog& log = tracker_->day_log();
-    for (int i = 0; i < log.RowCount(); ++i) {
+    for (int i = 0; i < log.row_count(); ++i) {
       rows << log.Row(i).time_frame + " " + log.Row(i).task + " " + log.Row(i).task_id;
     }
     return rows;
@@ -168,7 +168,7 @@ TEST_F(RecoveryTest, RestartAsksAndKeepsOrDropsTheInterval) {
       EXPECT_EQ(tracker_->day_log().Item(0).time, "2:15:00");
       EXPECT_EQ(tracker_->day_log().Item(0).total, "45.00");
     } else {
-      EXPECT_TRUE(tracker_->day_log().IsEmpty());
+      EXPECT_TRUE(tracker_->day_log().empty());
       EXPECT_EQ(File(kDay), "<none>");
     }
     tracker_.reset();
@@ -194,7 +194,7 @@ TEST_F(RecoveryTest, AutoSavedRecordIsExtendedNotDoubled) {
   Start(kDay, QTime(10, 0));
   EXPECT_EQ(Records(kDay)[1], "9:00:00-9:06:10 (0:06:10) Design Acme " + id);
   EXPECT_EQ(Records(kDay).size(), 2);
-  EXPECT_EQ(tracker_->day_log().RowCount(), 2);
+  EXPECT_EQ(tracker_->day_log().row_count(), 2);
 }
 
 // A recovery file as an earlier run left it.
@@ -247,7 +247,7 @@ TEST_F(RecoveryTest, YesterdaysFileGrowsItsAutoSavedRecordAndKeepsTheRestByteFor
                             DayLogLine(kDay, "9:00:00", "11:30:00", "2:30:00", testing::kCafeE9,
                                        "Acme", "20040307123456", "2000") +
                             cut);
-  EXPECT_TRUE(tracker_->day_log().IsEmpty());  // today untouched
+  EXPECT_TRUE(tracker_->day_log().empty());  // today untouched
   ASSERT_EQ(messages_.shown.size(), 1);
   EXPECT_TRUE(messages_.shown[0].text.contains("The task Caf\uFFFD (Acme)"));
 }

@@ -198,8 +198,8 @@ TEST_F(StartupTest, RestartOnTheSameDayBringsBackRecordsAndPlans) {
 
   auto second = Start();
   DayLog& log = second->day_log();
-  ASSERT_EQ(log.RowCount(), 2);
-  ASSERT_EQ(log.ItemCount(), 2);
+  ASSERT_EQ(log.row_count(), 2);
+  ASSERT_EQ(log.item_count(), 2);
   EXPECT_EQ(log.Item(0).total, "10.00");
   EXPECT_EQ(log.Item(0).plan, "0:45:00");
   EXPECT_EQ(log.Item(1).plan, "0:45:00");  // keyed by the task name alone
@@ -219,7 +219,7 @@ TEST_F(StartupTest, DamagedDayLogIsReportedOnceAndKept) {
       "</TaskInstance>\r\n";
   WriteFileAtomic(path, damaged);
   auto tracker = Start();
-  EXPECT_EQ(tracker->day_log().RowCount(), 1);
+  EXPECT_EQ(tracker->day_log().row_count(), 1);
   ASSERT_EQ(messages_.shown.size(), 1);
   EXPECT_TRUE(messages_.shown[0].text.contains(path));
   EXPECT_TRUE(messages_.shown[0].text.contains("'25:00:00' is not a valid time"));

@@ -47,7 +47,7 @@ class SessionTest : public ::testing::Test {
   }
   QStringList Rows() {
     QStringList rows;
-    for (int i = 0; i < log().RowCount(); ++i) {
+    for (int i = 0; i < log().row_count(); ++i) {
       rows << log().Row(i).time_frame + "|" + log().Row(i).task + "|" + log().Row(i).project;
     }
     return rows;
@@ -169,7 +169,7 @@ TEST_F(SessionTest, StopWhilePausedSavesNothingAndStopWhileRunningSaves) {
   TickUntil(9, 40);
   session().TotalListDblClick(0);  // refused while paused
   session().SwithToTask1Click(0);
-  EXPECT_EQ(log().RowCount(), 1);
+  EXPECT_EQ(log().row_count(), 1);
   session().StopButtonClick();
   EXPECT_EQ(File(), saved);
   EXPECT_EQ(session().state(), SessionState::kStopped);

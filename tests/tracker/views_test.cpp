@@ -33,7 +33,7 @@ class KeyListModel : public KeyedRowsModel {
   }
 
  protected:
-  int CurrentCount() const override { return static_cast<int>(keys_.size()); }
+  int current_count() const override { return static_cast<int>(keys_.size()); }
   Entry CurrentEntry(int row) const override { return {keys_[row], {"", keys_[row]}}; }
 
  private:

@@ -19,7 +19,7 @@ QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const {
 
 void KeyedRowsModel::Refresh() {
   QList<Entry> rows;
-  const int new_count = CurrentCount();
+  const int new_count = current_count();
   rows.reserve(new_count);
   for (int i = 0; i < new_count; ++i) rows.append(CurrentEntry(i));
   const int old_count = static_cast<int>(rows_.size());
@@ -83,7 +83,7 @@ void KeyedRowsModel::Refresh() {
 }
 
 void KeyedRowsModel::RefreshRow(int row) {
-  if (row < 0 || row >= rowCount() || row >= CurrentCount()) return;
+  if (row < 0 || row >= rowCount() || row >= current_count()) return;
   Entry entry = CurrentEntry(row);
   if (entry.key != rows_[row].key) {
     Refresh();
@@ -106,7 +106,7 @@ int LogRowsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant LogRowsModel::headerData(int, Qt::Orientation, int) const { return {}; }
 
-int LogRowsModel::CurrentCount() const { return log_.RowCount(); }
+int LogRowsModel::current_count() const { return log_.row_count(); }
 
 KeyedRowsModel::Entry LogRowsModel::CurrentEntry(int row) const {
   const LogRow& log_row = log_.Row(row);
@@ -152,7 +152,7 @@ QVariant TaskItemsModel::headerData(int section, Qt::Orientation orientation, in
   return {};
 }
 
-int TaskItemsModel::CurrentCount() const { return log_.ItemCount(); }
+int TaskItemsModel::current_count() const { return log_.item_count(); }
 
 KeyedRowsModel::Entry TaskItemsModel::CurrentEntry(int row) const {
   const TaskItem& item = log_.Item(row);

@@ -29,7 +29,7 @@ class KeyedRowsModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  protected:
-  virtual int CurrentCount() const = 0;
+  virtual int current_count() const = 0;
   virtual Entry CurrentEntry(int row) const = 0;
   const Entry& EntryAt(int row) const { return rows_[row]; }
 
@@ -56,7 +56,7 @@ class LogRowsModel : public KeyedRowsModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  protected:
-  int CurrentCount() const override;
+  int current_count() const override;
   Entry CurrentEntry(int row) const override;
 
  private:
@@ -79,7 +79,7 @@ class TaskItemsModel : public KeyedRowsModel {
  protected:
   // Running, paused or neither, as the row was last announced.
   TaskMarker MarkerAt(int row) const { return static_cast<TaskMarker>(EntryAt(row).tag); }
-  int CurrentCount() const override;
+  int current_count() const override;
   Entry CurrentEntry(int row) const override;
 
  private:

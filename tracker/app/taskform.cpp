@@ -38,11 +38,11 @@ QString TaskForm::ModeText() const { return QLatin1String(kModes[static_cast<int
 QString TaskForm::Caption() const { return QLatin1String(kModes[static_cast<int>(mode_)].caption); }
 
 QString TaskForm::ConfirmCaption() const {
-  return ShowsChangeButtons() ? QStringLiteral("Change") : QStringLiteral("Create task");
+  return shows_change_buttons() ? QStringLiteral("Change") : QStringLiteral("Create task");
 }
 
 QString TaskForm::CancelCaption() const {
-  return ShowsChangeButtons() ? QStringLiteral("Cancel") : QStringLiteral("Cancel pause");
+  return shows_change_buttons() ? QStringLiteral("Cancel") : QStringLiteral("Cancel pause");
 }
 
 TaskForm::NameCheck TaskForm::CheckNames(const QString& project, const QString& task) const {

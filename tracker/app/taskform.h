@@ -57,20 +57,20 @@ class TaskForm {
 
   // What the mode shows: the interval pickers in "Insert" and "Change";
   // Skip, Create and Cancel pause in "Pause"; Change and Cancel in "Change".
-  bool ShowsPickers() const { return mode_ == Mode::kInsert || mode_ == Mode::kChange; }
-  bool ShowsPauseButtons() const { return mode_ == Mode::kPause; }
-  bool ShowsChangeButtons() const { return mode_ == Mode::kChange; }
+  bool shows_pickers() const { return mode_ == Mode::kInsert || mode_ == Mode::kChange; }
+  bool shows_pause_buttons() const { return mode_ == Mode::kPause; }
+  bool shows_change_buttons() const { return mode_ == Mode::kChange; }
   QString ConfirmCaption() const;
   QString CancelCaption() const;
   // The confirm button takes Enter wherever it shows.
-  bool ConfirmIsDefault() const { return ShowsPauseButtons() || ShowsChangeButtons(); }
+  bool confirm_is_default() const { return shows_pause_buttons() || shows_change_buttons(); }
 
   // In "Change" only the Change button confirms; OK and Enter just close.
-  bool OkConfirms() const { return mode_ != Mode::kChange; }
+  bool ok_confirms() const { return mode_ != Mode::kChange; }
   // The interval is checked where it is confirmed: by OK in "Insert", by the
   // Change button in "Change".
-  bool OkChecksInterval() const { return mode_ == Mode::kInsert; }
-  bool ButtonChecksInterval() const { return mode_ == Mode::kChange; }
+  bool ok_checks_interval() const { return mode_ == Mode::kInsert; }
+  bool button_checks_interval() const { return mode_ == Mode::kChange; }
 
   // Trims the typed names; a project named here may also become a line of
   // projects.lst, so it is held to that file's rules too.

@@ -19,13 +19,13 @@ void DayLog::SetRow(int index, const LogRow& row) {
 }
 
 int DayLog::AppendRow(const LogRow& row) {
-  if (IsEmpty() && rows_[0] == LogRow{}) {
+  if (empty() && rows_[0] == LogRow{}) {
     rows_[0] = row;
   } else {
     rows_.append(row);
   }
   emit RowsChanged();
-  return RowCount() - 1;
+  return row_count() - 1;
 }
 
 void DayLog::InsertRow(int index, const LogRow& row) {
@@ -78,7 +78,7 @@ void DayLog::SortItems(const std::function<bool(const TaskItem&, const TaskItem&
 }
 
 int DayLog::FindTask(const QString& project, const QString& name) const {
-  for (int i = 0; i < ItemCount(); ++i) {
+  for (int i = 0; i < item_count(); ++i) {
     if (items_[i].task == name && items_[i].project == project) return i;
   }
   return -1;
@@ -102,7 +102,7 @@ RecountResult DayLog::RecountTotalTask(const QString& project, const QString& na
     item.rate = projects_.RateText(project);
     item.total = item.rate.isEmpty() ? QString() : QStringLiteral("0.00");
     items_.append(item);
-    index = ItemCount() - 1;
+    index = item_count() - 1;
     emit ItemsChanged();
   } else {
     bool belongs = false;
@@ -115,7 +115,7 @@ RecountResult DayLog::RecountTotalTask(const QString& project, const QString& na
     }
     if (!belongs) {
       QString running_task, running_project;
-      if (stop_enabled && current_task >= 0 && current_task < ItemCount()) {
+      if (stop_enabled && current_task >= 0 && current_task < item_count()) {
         running_task = items_[current_task].task;
         running_project = items_[current_task].project;
       }
@@ -145,7 +145,7 @@ RecountResult DayLog::RecountTotalTask(const QString& project, const QString& na
 }
 
 void DayLog::SetTotalTask(const QString& project, const QString& name) {
-  if (!items_.isEmpty() && stop_enabled && current_task >= 0 && current_task < ItemCount()) {
+  if (!items_.isEmpty() && stop_enabled && current_task >= 0 && current_task < item_count()) {
     SetItemMarker(current_task, TaskMarker::kNone);
   }
   const RecountResult result = RecountTotalTask(project, name);
@@ -186,8 +186,8 @@ void DayLog::InsertSavedTask(const QString& project, const QString& name, DateTi
     rows_[0] = row;
   } else {
     const qint64 start_ms = ToMilliseconds(ParseTime(FormatTime(start)));
-    int place = RowCount();
-    for (int i = 0; i < RowCount(); ++i) {
+    int place = row_count();
+    for (int i = 0; i < row_count(); ++i) {
       QString row_start = ParseTimeString(rows_[i].time_frame, QStringLiteral("TimeStart"));
       // The running row holds its start alone.
       if (row_start.isEmpty()) row_start = rows_[i].time_frame;

@@ -51,9 +51,9 @@ class DayLog : public QObject {
   explicit DayLog(const ProjectRates& projects, QObject* parent = nullptr);
 
   // Log grid. An empty log is one row with empty cells.
-  int RowCount() const { return static_cast<int>(rows_.size()); }
+  int row_count() const { return static_cast<int>(rows_.size()); }
   const LogRow& Row(int index) const { return rows_[index]; }
-  bool IsEmpty() const { return rows_.size() == 1 && rows_[0].time_frame.isEmpty(); }
+  bool empty() const { return rows_.size() == 1 && rows_[0].time_frame.isEmpty(); }
   void SetRow(int index, const LogRow& row);
   // Adds a row at the end; an empty log's single row is used instead.
   int AppendRow(const LogRow& row);
@@ -65,7 +65,7 @@ class DayLog : public QObject {
   void Clear();
 
   // Task list.
-  int ItemCount() const { return static_cast<int>(items_.size()); }
+  int item_count() const { return static_cast<int>(items_.size()); }
   const TaskItem& Item(int index) const { return items_[index]; }
   void SetItemTime(int index, const QString& time);
   void SetItemTotal(int index, const QString& total);

@@ -17,7 +17,7 @@ namespace ravell {
 QByteArray ComposeDayLog(const DayLog& log, const ProjectRates& projects, const QDate& today) {
   QByteArray out;
   if (log.Row(0).task.isEmpty()) return out;
-  for (int i = 0; i < log.RowCount(); ++i) {
+  for (int i = 0; i < log.row_count(); ++i) {
     const LogRow& row = log.Row(i);
     // The row of an unresolved pause has no task yet; it is not a record.
     if (row.task.isEmpty() || row.project.isEmpty() || row.task_id.isEmpty()) continue;

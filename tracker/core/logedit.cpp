@@ -43,12 +43,12 @@ DateTime LogEdit::OnLogDay(QTime time) const { return EncodeDate(LogDay()) + Enc
 int LogEdit::FindPlace(DateTime start) const {
   const DayLog& log = log_;
   const qint64 start_ms = ToMilliseconds(ParseTime(FormatTime(start)));
-  for (int i = 0; i < log.RowCount(); ++i) {
+  for (int i = 0; i < log.row_count(); ++i) {
     const QString row_start = Part(log.Row(i), "TimeStart");
     if (row_start.isEmpty()) return i;
     if (ToMilliseconds(ParseTime(row_start)) > start_ms) return i;
   }
-  return log.RowCount();
+  return log.row_count();
 }
 
 RecordFields LogEdit::InsertPresets(const QString& project, const QString& task, QTime now) {
@@ -91,7 +91,7 @@ int LogEdit::InsertTask(const QString& project_text, const QString& task_text, D
   } else {
     place = FindPlace(start);
     // The session's own row stays last, running or paused.
-    if (log.stop_enabled) place = std::min(place, log.RowCount() - 1);
+    if (log.stop_enabled) place = std::min(place, log.row_count() - 1);
     log.InsertRow(place, record);
   }
   log.RecountTotalTask(project, task);
@@ -102,14 +102,14 @@ int LogEdit::InsertTask(const QString& project_text, const QString& task_text, D
 
 bool LogEdit::CanChange(int row) const {
   const DayLog& log = log_;
-  return !log.stop_enabled && row >= 0 && row < log.RowCount() &&
+  return !log.stop_enabled && row >= 0 && row < log.row_count() &&
          !Part(log.Row(row), "TimeEnd").isEmpty();
 }
 
 bool LogEdit::CanDelete(int row) const {
   const DayLog& log = log_;
-  if (row < 0 || row >= log.RowCount() || log.Row(row).task.isEmpty()) return false;
-  return !(log.stop_enabled && row == log.RowCount() - 1);
+  if (row < 0 || row >= log.row_count() || log.Row(row).task.isEmpty()) return false;
+  return !(log.stop_enabled && row == log.row_count() - 1);
 }
 
 int LogEdit::Edit1Click(int r) {
@@ -125,7 +125,7 @@ int LogEdit::Edit1Click(int r) {
     preset.end = TimeOf(ParseTime(Part(old, "TimeEnd")));
     const std::optional<RecordFields> fields = ui_->AskChange(preset);
     // The nested loop of the dialog runs ticks; the row must still be the same record.
-    if (fields && r < log.RowCount() && log.Row(r) == old && !log.stop_enabled) {
+    if (fields && r < log.row_count() && log.Row(r) == old && !log.stop_enabled) {
       const DateTime s = OnLogDay(fields->start);
       const DateTime e = OnLogDay(fields->end);
       const QString task = TaskOrDefault(fields->task);
@@ -180,7 +180,7 @@ int LogEdit::Delete2Click(int r) {
     }
   }
   session_.Tick();
-  return std::min(r, log.RowCount() - 1);
+  return std::min(r, log.row_count() - 1);
 }
 
 }  // namespace ravell

@@ -72,10 +72,10 @@ bool TaskListTextLess(const QString& a, const QString& b) {
 }
 
 bool SortTaskList(DayLog& log, int column) {
-  if (log.ItemCount() == 0 || column < 0 || column > 4) return false;
+  if (log.item_count() == 0 || column < 0 || column > 4) return false;
   log.row_update_allowed = false;
   QString task, project;
-  if (log.current_task >= 0 && log.current_task < log.ItemCount()) {
+  if (log.current_task >= 0 && log.current_task < log.item_count()) {
     task = log.Item(log.current_task).task;
     project = log.Item(log.current_task).project;
   }

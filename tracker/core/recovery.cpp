@@ -195,7 +195,7 @@ void Recovery::Sync(const Moment& now) {
   // is no work until the user says so, just as Stop while paused drops it.
   if (store_.storage_target() != StorageTarget::kNone &&
       session.state() == SessionState::kRunning && !session.pause_dialog_open() && !log.stopped) {
-    const LogRow& last = log.Row(log.RowCount() - 1);
+    const LogRow& last = log.Row(log.row_count() - 1);
     if (!last.task.isEmpty() && !last.project.isEmpty() && !last.task_id.isEmpty()) {
       running = &last;
     }
@@ -332,7 +332,7 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
                                const Moment& start, const Moment& end) {
   DayLog& log = log_;
   const DateTime day = EncodeDate(DateOf(start.local));
-  for (int r = 0; r < log.RowCount(); ++r) {
+  for (int r = 0; r < log.row_count(); ++r) {
     LogRow row = log.Row(r);
     const QString row_start = ParseTimeString(row.time_frame, QStringLiteral("TimeStart"));
     const QString row_end = ParseTimeString(row.time_frame, QStringLiteral("TimeEnd"));

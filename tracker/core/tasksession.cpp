@@ -39,7 +39,7 @@ void TaskSession::Changed() {
 
 void TaskSession::CloseLastRow(const Moment& end) {
   DayLog& log = log_;
-  const int last = log.RowCount() - 1;
+  const int last = log.row_count() - 1;
   LogRow row = log.Row(last);
   row.time_frame = TimeFrameText(log.interval_start, end);
   log.SetRow(last, row);
@@ -65,7 +65,7 @@ void TaskSession::StartTask(const QString& project_text, const QString& name_tex
   if (!log.Row(0).task.isEmpty()) {
     if (!log.stopped) {
       CloseLastRow(now);
-      const LogRow closed = log.Row(log.RowCount() - 1);
+      const LogRow closed = log.Row(log.row_count() - 1);
       if (!closed.task.isEmpty() && !closed.project.isEmpty()) {
         log.RecountTotalTask(closed.project, closed.task);
         to_save = closed;
@@ -74,7 +74,7 @@ void TaskSession::StartTask(const QString& project_text, const QString& name_tex
     }
     log.AppendRow(LogRow{});
   }
-  const int last = log.RowCount() - 1;
+  const int last = log.row_count() - 1;
   log.SetRow(last, {OpenTimeFrameText(now.local), name, project, NewTaskId(DateOf(now.local))});
   if (ui_) ui_->FocusLogRow(last);
   log.interval_start = now;
@@ -122,11 +122,11 @@ void TaskSession::PauseButtonClick() {
     commands_.start_new = false;
     const Moment now = clock_.Read();
     CloseLastRow(now);
-    const LogRow closed = log.Row(log.RowCount() - 1);
+    const LogRow closed = log.Row(log.row_count() - 1);
     SaveTask(closed.task, closed.project, now.local, log.interval_start.local, closed.task_id);
     log.interval_start = now;
     SetTray(TrayImage::kPaused);
-    if (log.current_task >= 0 && log.current_task < log.ItemCount()) {
+    if (log.current_task >= 0 && log.current_task < log.item_count()) {
       log.SetItemMarker(log.current_task, TaskMarker::kPaused);
     }
     log.RecountTotalTime();
@@ -142,7 +142,7 @@ void TaskSession::PauseButtonClick() {
   pause_dialog_open_ = false;
   // Shut down while the dialog was open: the pause was dropped with its row.
   if (!commands_.stop) return;
-  const int last = log.RowCount() - 1;
+  const int last = log.row_count() - 1;
   const LogRow before = log.Row(last - 1);
   const Moment answered = clock_.Read();
   if (log_date_.isValid() && DateOf(answered.local) > log_date_) {
@@ -158,7 +158,7 @@ void TaskSession::PauseButtonClick() {
           answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
       log.SetRow(last, {QString(), task, project, NewTaskId(log_date_)});
       StartTask(answer.project, answer.task, true, clock_.Read());
-      const int now_last = log.RowCount() - 1;
+      const int now_last = log.row_count() - 1;
       const LogRow pause_row = log.Row(now_last - 1);
       const LogRow resumed = log.Row(now_last - 2);
       log.SetRow(now_last, {log.Row(now_last).time_frame, resumed.task, resumed.project,
@@ -202,7 +202,7 @@ void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& 
   // answer makes of the time before midnight; the new day starts at
   // midnight, or where a skipped pause ended.
   DayLog& log = log_;
-  const int last = log.RowCount() - 1;
+  const int last = log.row_count() - 1;
   switch (answer.result) {
     case kSkipThisTime:
       // As if still paused at midnight: the new day begins with the task at
@@ -256,7 +256,7 @@ void TaskSession::StopAt(const Moment& end) {
   if (pause_dialog_open_) {
     // Stopped (shut down) while a pause waits for its answer: the pause ends
     // here, and its row, which has no task yet, goes with it.
-    log.RemoveRow(log.RowCount() - 1);
+    log.RemoveRow(log.row_count() - 1);
     commands_.pause_down = true;
   }
   if (commands_.pause_down) {
@@ -267,7 +267,7 @@ void TaskSession::StopAt(const Moment& end) {
     commands_.start_new = true;
   } else {
     CloseLastRow(end);
-    const LogRow closed = log.Row(log.RowCount() - 1);
+    const LogRow closed = log.Row(log.row_count() - 1);
     SaveTask(closed.task, closed.project, end.local, log.interval_start.local, closed.task_id);
     log.RecountTotalTask(closed.project, closed.task);
     log.stopped = true;
@@ -275,7 +275,7 @@ void TaskSession::StopAt(const Moment& end) {
   }
   commands_.stop = false;
   SetTray(TrayImage::kIdle);
-  if (log.current_task >= 0 && log.current_task < log.ItemCount()) {
+  if (log.current_task >= 0 && log.current_task < log.item_count()) {
     log.SetItemMarker(log.current_task, TaskMarker::kNone);
   }
   log.RecountTotalTime();
@@ -284,7 +284,7 @@ void TaskSession::StopAt(const Moment& end) {
 
 void TaskSession::TotalListDblClick(int selected) {
   const DayLog& log = log_;
-  if (commands_.pause_down || selected < 0 || selected >= log.ItemCount()) return;
+  if (commands_.pause_down || selected < 0 || selected >= log.item_count()) return;
   const TaskItem item = log.Item(selected);
   NewTask(item.project, item.task);
 }
@@ -311,7 +311,7 @@ void TaskSession::Tick() {
     if (!commands_.pause_down) {
       const DateTime t = Elapsed(log.interval_start, now) + log.task_time_before;
       const int current = log.current_task;
-      if (log.row_update_allowed && current >= 0 && current < log.ItemCount()) {
+      if (log.row_update_allowed && current >= 0 && current < log.item_count()) {
         log.SetItemTime(current, FormatTime(t));
         if (log.rate_per_second > 0) {
           log.SetItemTotal(current,
@@ -332,7 +332,7 @@ void TaskSession::Tick() {
 void TaskSession::PlanAlarm() {
   DayLog& log = log_;
   const int current = log.current_task;
-  if (!plan_alarm_armed_ || current < 0 || current >= log.ItemCount()) return;
+  if (!plan_alarm_armed_ || current < 0 || current >= log.item_count()) return;
   const TaskItem item = log.Item(current);
   if (item.plan.isEmpty() || item.plan == QLatin1String("-")) return;
   try {
@@ -384,7 +384,7 @@ void TaskSession::AutoSave(const Moment& now) {
   if (!settings_.AutoSave() || !commands_.stop || commands_.pause_down) return;
   // Real time: setting the clock back an hour must not hold saving off for that hour.
   if (ToMilliseconds(Elapsed(log.last_save_time, now)) < ToMilliseconds(period)) return;
-  const LogRow last = log.Row(log.RowCount() - 1);
+  const LogRow last = log.Row(log.row_count() - 1);
   if (last.task.isEmpty()) return;  // the row of a pause still being resolved
   log.last_save_time = now;
   SaveTask(last.task, last.project, now.local, log.interval_start.local, last.task_id);
@@ -393,7 +393,7 @@ void TaskSession::AutoSave(const Moment& now) {
 void TaskSession::ExtendPlan() {
   DayLog& log = log_;
   const int current = log.current_task;
-  if (current < 0 || current >= log.ItemCount()) return;
+  if (current < 0 || current >= log.item_count()) return;
   DateTime plan = 0;
   try {
     plan = ParseTime(log.Item(current).plan);
@@ -406,11 +406,11 @@ void TaskSession::ExtendPlan() {
 void TaskSession::AskPlanTime() {
   DayLog& log = log_;
   const int current = log.current_task;
-  if (current < 0 || current >= log.ItemCount() || !ui_) return;
+  if (current < 0 || current >= log.item_count() || !ui_) return;
   const std::optional<QString> plan = ui_->AskPlan(log.Item(current).plan);
   if (!plan) return;
   // The item may have gone while the dialog was open.
-  if (current >= log.ItemCount()) return;
+  if (current >= log.item_count()) return;
   log.SetItemPlan(current, *plan);
   plan_alarm_armed_ = *plan != QLatin1String("-");
 }
@@ -430,7 +430,7 @@ void TaskSession::RolloverDay(const Moment* resume_at) {
   const Moment midnight = near_now(EncodeDate(log_date_.addDays(1)));
   QString task, project;
   if (commands_.stop) {
-    if (log.current_task >= 0 && log.current_task < log.ItemCount()) {
+    if (log.current_task >= 0 && log.current_task < log.item_count()) {
       task = log.Item(log.current_task).task;
       project = log.Item(log.current_task).project;
     }

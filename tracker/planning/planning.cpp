@@ -240,7 +240,7 @@ void Planning::AddToDo1Click() {
   QString project;
   if (const ToDoNode* node = tree().selected()) {
     project = node->ProjectText();
-  } else if (const ToDoNode* first = tree().First()) {
+  } else if (const ToDoNode* first = tree().first()) {
     project = first->text;
   }
   const auto answer = ui_->AskToDo(project);
@@ -292,7 +292,7 @@ void Planning::ReloadToDotree1Click() {
   tree().Clear();
   InitRates();
   InitToDoTree();
-  tree().Select(tree().First());
+  tree().Select(tree().first());
 }
 
 }  // namespace ravell

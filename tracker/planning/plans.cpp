@@ -12,7 +12,7 @@ namespace ravell {
 
 QByteArray ComposePlans(const DayLog& log) {
   QByteArray out;
-  for (int i = 0; i < log.ItemCount(); ++i) {
+  for (int i = 0; i < log.item_count(); ++i) {
     out += ToFileText(log.Item(i).task) + '=' + ToFileText(log.Item(i).plan) + "\r\n";
   }
   return out;
@@ -31,7 +31,7 @@ void ApplyPlans(const QByteArray& bytes, DayLog& log) {
     names << line.left(eq);
     plans << line.mid(eq + 1);
   }
-  for (int i = 0; i < log.ItemCount(); ++i) {
+  for (int i = 0; i < log.item_count(); ++i) {
     QString plan;
     for (qsizetype j = 0; j < names.size(); ++j) {
       if (SameTextIgnoringCase(names[j], log.Item(i).task)) {

@@ -143,7 +143,7 @@ void ToDoTree::Sort() {
 }
 
 void ToDoTree::SetLoadedImages() {
-  for (ToDoNode* node : Nodes()) node->image = node->IsTopLevel() ? kProjectImage : kTaskImage;
+  for (ToDoNode* node : Nodes()) node->image = node->is_top_level() ? kProjectImage : kTaskImage;
   emit Changed();
 }
 
@@ -154,11 +154,11 @@ void ToDoTree::Select(ToDoNode* node) {
 }
 
 ToDoNode* ToDoTree::SelectedTask() const {
-  return selected_ && !selected_->IsTopLevel() ? selected_ : nullptr;
+  return selected_ && !selected_->is_top_level() ? selected_ : nullptr;
 }
 
 ToDoNode* ToDoTree::SelectedProject() const {
-  return selected_ && selected_->IsTopLevel() ? selected_ : nullptr;
+  return selected_ && selected_->is_top_level() ? selected_ : nullptr;
 }
 
 void ToDoTree::SetAllExpanded(bool expanded) {

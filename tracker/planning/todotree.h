@@ -17,7 +17,7 @@ struct ToDoNode {
   ToDoNode* parent = nullptr;
   std::vector<std::unique_ptr<ToDoNode>> children;
 
-  bool IsTopLevel() const { return parent == nullptr; }
+  bool is_top_level() const { return parent == nullptr; }
   int Level() const;
   // The project a node belongs to: its own text at the top, the parent's below.
   QString ProjectText() const;
@@ -36,8 +36,8 @@ class ToDoTree : public QObject {
   ~ToDoTree() override;
 
   const std::vector<std::unique_ptr<ToDoNode>>& top_level() const { return roots_; }
-  bool IsEmpty() const { return roots_.empty(); }
-  ToDoNode* First() const { return roots_.empty() ? nullptr : roots_.front().get(); }
+  bool empty() const { return roots_.empty(); }
+  ToDoNode* first() const { return roots_.empty() ? nullptr : roots_.front().get(); }
 
   void Clear();
   ToDoNode* AddTopLevel(const QString& text, int image = kProjectImage);

@@ -600,7 +600,7 @@ void MainWindow::Plantime1Click() {
   const std::optional<QString> plan =
       PlanDialog::AskPlan(this, tracker_.day_log().Item(selected).plan);
   // The item may have gone while the dialog was open.
-  if (!plan || selected >= tracker_.day_log().ItemCount()) return;
+  if (!plan || selected >= tracker_.day_log().item_count()) return;
   tracker_.day_log().SetItemPlan(selected, *plan);
   if (*plan != QLatin1String("-")) tracker_.session().ArmPlanAlarm();
 }
@@ -660,7 +660,7 @@ MenuContext MainWindow::CurrentMenuContext() const {
   MenuContext context;
   context.commands = tracker_.session().commands();
   context.focus = focus_;
-  context.tree_has_nodes = !tracker_.todo_tree().IsEmpty();
+  context.tree_has_nodes = !tracker_.todo_tree().empty();
   context.selected_node = SelectedNodeKind();
   context.log_row_deletable = tracker_.log_edit().CanDelete(CurrentLogRow());
   return context;
@@ -720,7 +720,7 @@ void MainWindow::RebuildSwitchTo() {
   }
   const DayLog& log = tracker_.day_log();
   const CommandStates& commands = tracker_.session().commands();
-  for (int i = 0; i < log.ItemCount(); ++i) {
+  for (int i = 0; i < log.item_count(); ++i) {
     const TaskItem& item = log.Item(i);
     QAction* action =
         switch_to1_->addAction(item.task + QStringLiteral(" (") + item.project + QLatin1Char(')'));
@@ -745,7 +745,7 @@ void MainWindow::PopupMenu2Popup() {
 }
 
 void MainWindow::TotalListMenuPopup() {
-  const int count = tracker_.day_log().ItemCount();
+  const int count = tracker_.day_log().item_count();
   if (SelectedItem() < 0 && count > 0) {
     task_list_->setCurrentIndex(task_model_->index(count - 1, 0));
   }
@@ -764,7 +764,7 @@ void MainWindow::CopyLogRow(LogCopyPart part) {
   const DayLog& log = tracker_.day_log();
   const int row = CurrentLogRow();
   QString text;
-  if (!log.IsEmpty() && row >= 0 && row < log.RowCount()) text = LogRowCopyText(log.Row(row), part);
+  if (!log.empty() && row >= 0 && row < log.row_count()) text = LogRowCopyText(log.Row(row), part);
   QGuiApplication::clipboard()->setText(ShownText(text));
 }
 
@@ -779,7 +779,7 @@ void MainWindow::Entirerow1Click() { Copy3Click(kEntireItem); }
 
 void MainWindow::Copy3Click(int column) {
   const int selected = SelectedItem();
-  if (selected < 0 || selected >= tracker_.day_log().ItemCount()) return;
+  if (selected < 0 || selected >= tracker_.day_log().item_count()) return;
   QGuiApplication::clipboard()->setText(
       ShownText(TaskItemCopyText(tracker_.day_log().Item(selected), column)));
 }
@@ -872,9 +872,9 @@ void MainWindow::abcTrayIcon1MouseMove() {
   const DayLog& log = tracker_.day_log();
   const int current = log.current_task;
   const QString time =
-      current >= 0 && current < log.ItemCount() ? log.Item(current).time : QString();
+      current >= 0 && current < log.item_count() ? log.Item(current).time : QString();
   const QString hint =
-      TrayHint(tracker_.session().state(), log.day_total, log.Row(log.RowCount() - 1), time,
+      TrayHint(tracker_.session().state(), log.day_total, log.Row(log.row_count() - 1), time,
                Elapsed(log.interval_start, tracker_.clock().Read()));
   // Runs every tick; a desktop tray is told only of a real change.
   if (hint != tray_->toolTip()) tray_->setToolTip(hint);
@@ -1044,7 +1044,7 @@ void MainWindow::ReloadToDotree1Click() {
 void MainWindow::RunLogEdit(const std::function<int()>& command) {
   int row = -1;
   RunCommand([&] { row = command(); });
-  if (row >= 0 && row < tracker_.day_log().RowCount()) FocusLogRow(row);
+  if (row >= 0 && row < tracker_.day_log().row_count()) FocusLogRow(row);
   CommandsChanged();
 }
 
@@ -1060,7 +1060,7 @@ void MainWindow::Insert3Click() {
   // The menu selects the last item when none is; a shortcut may not have.
   const DayLog& log = tracker_.day_log();
   int item = SelectedItem();
-  if (item < 0 || item >= log.ItemCount()) item = log.ItemCount() - 1;
+  if (item < 0 || item >= log.item_count()) item = log.item_count() - 1;
   if (item < 0) {
     InsertTaskButClick();
     return;

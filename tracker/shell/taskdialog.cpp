@@ -171,14 +171,14 @@ void TaskDialog::ComboProjectChange() {
 
 void TaskDialog::LayOut() {
   const QSize classic = kClassicSizes[static_cast<int>(form_.mode())];
-  const bool pickers = form_.ShowsPickers();
-  const bool pause = form_.ShowsPauseButtons();
-  const bool change = form_.ShowsChangeButtons();
+  const bool pickers = form_.shows_pickers();
+  const bool pause = form_.shows_pause_buttons();
+  const bool change = form_.shows_change_buttons();
 
   setWindowTitle(form_.Caption());
   create_task_button_->setText(form_.ConfirmCaption());
   cancel_pause_button_->setText(form_.CancelCaption());
-  create_task_button_->setDefault(form_.ConfirmIsDefault());
+  create_task_button_->setDefault(form_.confirm_is_default());
 
   // The classic sizes hold with common fonts; larger fonts grow the dialog.
   const int label_height = project_label_->sizeHint().height();
@@ -303,12 +303,12 @@ bool TaskDialog::Edit1KeyPress(QKeyEvent* event) {
 }
 
 void TaskDialog::DoOk() {
-  if (!form_.OkConfirms()) {
+  if (!form_.ok_confirms()) {
     reject();
     return;
   }
   if (!NamesAcceptable()) return;
-  if (form_.OkChecksInterval() && !IntervalAcceptable()) return;
+  if (form_.ok_checks_interval() && !IntervalAcceptable()) return;
   // A hook may end the program and take the dialog with it.
   QPointer<TaskDialog> self(this);
   form_.Confirm(ProjectText(), TaskText(), StartTime(), EndTime());
@@ -317,7 +317,7 @@ void TaskDialog::DoOk() {
 
 void TaskDialog::CreateTaskButtonClick() {
   if (!NamesAcceptable()) return;
-  if (form_.ButtonChecksInterval() && !IntervalAcceptable()) return;
+  if (form_.button_checks_interval() && !IntervalAcceptable()) return;
   done(kOk);
 }
 
