@@ -199,24 +199,24 @@ void MainWindow::BuildToolBars() {
       {"ShowRateButton", "Show rate", kImageRate, "Show rate", &M::ShowRateButtonClick,
        S::kShowRate, kChecked},
   };
-  struct BarSpec {
+  struct ToolBarDef {
     const char* name;
     const char* title;
     std::span<const BarRow> buttons;
     Handler context_popup;
   };
   // Indexed as bars_.
-  static constexpr BarSpec kBars[kBarCount] = {
+  static constexpr ToolBarDef kBars[kBarCount] = {
       {"ContextBar", "Tasks actions", kContextButtons, &M::ContextBarContextPopup},
       {"OptionsBar", "Options", kOptionsButtons, &M::OptionsBarContextPopup},
       {"VisBar", "Show switches", kVisButtons, &M::VisBarContextPopup},
   };
 
   for (int i = 0; i < kBarCount; ++i) {
-    const BarSpec& spec = kBars[i];
+    const ToolBarDef& def = kBars[i];
     QToolBar* bar = bars_[i] =
-        MakeBar(i == kContextBar ? static_cast<QWidget*>(panel5_) : this, spec.name, spec.title);
-    AddButtons(this, bar, spec.buttons, bar_state_);
+        MakeBar(i == kContextBar ? static_cast<QWidget*>(panel5_) : this, def.name, def.title);
+    AddButtons(this, bar, def.buttons, bar_state_);
     connect(bar, &QWidget::customContextMenuRequested, this, [this, i](const QPoint& at) {
       (this->*kBars[i].context_popup)();
       tool_bars_popup_->popup(bars_[i]->mapToGlobal(at));
@@ -338,12 +338,12 @@ void MainWindow::BuildPopupMenus() {
       Submenu("Copy1", "Copy", kLogCopy),
       {"Delete2", "Delete", kImageDelete, &M::Delete2Click, &M::delete2_},
   };
-  struct PopupSpec {
+  struct PopupDef {
     const char* name;
     std::span<const MenuRow> rows;
     Handler about_to_show;
   };
-  static constexpr PopupSpec kPopups[] = {
+  static constexpr PopupDef kPopups[] = {
       {"PopupMenu2", kTree, &M::PopupMenu2Popup},
       {"TotalListMenu", kTaskList, &M::TotalListMenuPopup},
       {"PopupMenu3", kLog, &M::PopupMenu3Popup},
@@ -352,11 +352,11 @@ void MainWindow::BuildPopupMenus() {
   QAbstractItemView* const views[] = {todo_tree_, task_list_, log_grid_};
 
   for (int i = 0; i < 3; ++i) {
-    const PopupSpec& spec = kPopups[i];
+    const PopupDef& def = kPopups[i];
     auto* menu = new QMenu(this);
-    menu->setObjectName(QLatin1String(spec.name));
-    AddRows(this, menu, spec.rows);
-    connect(menu, &QMenu::aboutToShow, this, spec.about_to_show);
+    menu->setObjectName(QLatin1String(def.name));
+    AddRows(this, menu, def.rows);
+    connect(menu, &QMenu::aboutToShow, this, def.about_to_show);
     QAbstractItemView* view = views[i];
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
