@@ -1,6 +1,8 @@
 #include "filter.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -102,41 +104,49 @@ FilterCondition BuildCondition(const FilterSettings& settings, const QStringList
 
 namespace {
 
-// Adds the walked records' values of a field where a group at a level begins.
-void AddFirstOfGroup(RecordTable& log, QStringList& list, int field, int level) {
-  for (log.First(); !log.Eof(); log.Next()) {
-    if (log.IsFirstInGroup(level)) list << log.Text(log.Current(), field);
+// A record's text; a missing value reads as an empty text.
+QString TextOf(const RecordTable& table, int record, int field) {
+  return table.IsNull(record, field) ? QString() : table.Text(record, field);
+}
+
+// Sorted as the key orders sort texts.
+QStringList Sorted(const QSet<QString>& texts) {
+  QStringList list(texts.begin(), texts.end());
+  std::sort(list.begin(), list.end(),
+            [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
+  return list;
+}
+
+// The tasks of every project. Read record by record, not through the
+// table's view: the log grid may be showing it.
+QHash<QString, QSet<QString>> TasksByProject(const RecordTable& log_records) {
+  QHash<QString, QSet<QString>> tasks;
+  for (int record = 0; record < log_records.record_count(); ++record) {
+    tasks[TextOf(log_records, record, log_field::kProject)].insert(
+        TextOf(log_records, record, log_field::kName));
   }
+  return tasks;
 }
 
 }  // namespace
 
-void FillProjects(RecordTable& log_records, QStringList& list) {
-  log_records.DisableControls();
-  log_records.SetOrder(kProjectsByDate);
-  list.clear();
-  AddFirstOfGroup(log_records, list, log_field::kProject, 1);
-  log_records.First();
-  log_records.EnableControls();
-}
-
-void FillTasks(RecordTable& log_records, QStringList& list, const QStringList& projects) {
-  log_records.DisableControls();
-  log_records.SetOrder(kProjectsByDate);
-  list.clear();
-  if (!projects.isEmpty()) {
-    for (const QString& project : projects) {
-      log_records.SetRange({project}, {project});
-      AddFirstOfGroup(log_records, list, log_field::kName, 2);
-      log_records.CancelRange();
-    }
-  } else {
-    AddFirstOfGroup(log_records, list, log_field::kName, 2);
+void FillProjects(const RecordTable& log_records, QStringList& list) {
+  QSet<QString> projects;
+  for (int record = 0; record < log_records.record_count(); ++record) {
+    projects.insert(TextOf(log_records, record, log_field::kProject));
   }
-  log_records.EnableControls();
+  list = Sorted(projects);
 }
 
-void FillTasksOne(RecordTable& log_records, QStringList& list, const QString& project) {
+void FillTasks(const RecordTable& log_records, QStringList& list, const QStringList& projects) {
+  const QHash<QString, QSet<QString>> tasks = TasksByProject(log_records);
+  list.clear();
+  const QStringList all =
+      projects.isEmpty() ? Sorted(QSet<QString>(tasks.keyBegin(), tasks.keyEnd())) : projects;
+  for (const QString& project : all) list << Sorted(tasks.value(project));
+}
+
+void FillTasksOne(const RecordTable& log_records, QStringList& list, const QString& project) {
   FillTasks(log_records, list, QStringList{project});
 }
 

@@ -44,11 +44,12 @@ struct FilterCondition {
 FilterCondition BuildCondition(const FilterSettings& settings, const QStringList& projects,
                                const QStringList& tasks, const RecordTable& log_records);
 
-// Distinct project names of LogRecords, ascending.
-void FillProjects(RecordTable& log_records, QStringList& list);
+// Distinct project names of LogRecords, ascending. These lists leave the
+// table's view and cursor alone, so a grid showing it stays where it is.
+void FillProjects(const RecordTable& log_records, QStringList& list);
 // Task names: for each project of the list, its distinct tasks ascending;
 // with an empty list, the task of every distinct pair of project and task.
-void FillTasks(RecordTable& log_records, QStringList& list, const QStringList& projects);
-void FillTasksOne(RecordTable& log_records, QStringList& list, const QString& project);
+void FillTasks(const RecordTable& log_records, QStringList& list, const QStringList& projects);
+void FillTasksOne(const RecordTable& log_records, QStringList& list, const QString& project);
 
 }  // namespace ravell

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ravell {
@@ -211,28 +212,28 @@ int CalendarMonthYear(int page_year, int page_month, int month) {
   return page_year;
 }
 
-QList<int> LogCalendarGetMonthInfo(RecordTable& log_records, int page_year, int page_month,
-                                   int month, const QDate& current_day) {
+QList<int> LogCalendarGetMonthInfo(const RecordTable& log_records, int page_year, int page_month,
+                                   int month) {
   const int year = CalendarMonthYear(page_year, page_month, month);
-
-  const QString noted = log_records.order();
-  log_records.DisableControls();
-  log_records.SetOrder(kTasksByProject);
-  log_records.SetRange({year, month}, {year, month});
+  const int year_field = log_records.FieldIndex(QStringLiteral("Year"));
+  const int month_field = log_records.FieldIndex(QStringLiteral("Month"));
   const int day_field = log_records.FieldIndex(QStringLiteral("Day"));
-  QList<int> days;
-  for (log_records.First(); !log_records.Eof() && days.size() < 31; log_records.Next()) {
-    if (log_records.IsFirstInGroup(3) && !log_records.IsNull(log_records.Current(), day_field)) {
-      days << static_cast<int>(log_records.Int(log_records.Current(), day_field));
+  // Read record by record, not through the view: the day view's grid shows
+  // it and stays where the user left it.
+  std::array<bool, 32> marked{};
+  for (int record = 0; record < log_records.record_count(); ++record) {
+    if (log_records.IsNull(record, year_field) || log_records.IsNull(record, month_field) ||
+        log_records.IsNull(record, day_field) || log_records.Int(record, year_field) != year ||
+        log_records.Int(record, month_field) != month) {
+      continue;
     }
+    const qint64 day = log_records.Int(record, day_field);
+    if (day >= 1 && day <= 31) marked[static_cast<size_t>(day)] = true;
   }
-  log_records.SetOrder(noted);
-  // Only orders led by the date take a day's range; the day view uses those.
-  if (noted == QLatin1String(kTasksByProject) || noted == QLatin1String(kByTimeStart)) {
-    log_records.SetRange(DayKey(current_day), DayKey(current_day));
+  QList<int> days;
+  for (int day = 1; day <= 31; ++day) {
+    if (marked[static_cast<size_t>(day)]) days << day;
   }
-  log_records.First();
-  log_records.EnableControls();
   return days;
 }
 

@@ -64,11 +64,11 @@ TotalsResult ShowGroupTotals(ReporterTables& tables, int node_level, const QStri
 // neighbouring months may lie in the year before or after.
 int CalendarMonthYear(int page_year, int page_month, int month);
 
-// Days of `month` that have records, for the calendar's bold marks. The
-// calendar shows page_year/page_month and asks for that month and its
-// neighbours; LogRecords is left in its former order on current_day.
-QList<int> LogCalendarGetMonthInfo(RecordTable& log_records, int page_year, int page_month,
-                                   int month, const QDate& current_day);
+// Days of `month` that have records, ascending, for the calendar's bold
+// marks. The calendar shows page_year/page_month and asks for that month and
+// its neighbours. LogRecords' view and cursor are left alone.
+QList<int> LogCalendarGetMonthInfo(const RecordTable& log_records, int page_year, int page_month,
+                                   int month);
 
 // The log chart's day axis in Julian day numbers, downwards.
 struct DayAxis {

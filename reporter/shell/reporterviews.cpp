@@ -120,6 +120,8 @@ void ReporterViews::Bind(ReporterTables& tables) {
   totals_model_->Install(totals_page_->DBGrid2());
   log_on_display_ = true;
   SetLogTable(false);
+  // The month on show gets its marks now; paging asks for the others.
+  RefreshCalendarMarks();
 }
 
 void ReporterViews::SetClock(const Clock* clock) {
@@ -168,11 +170,9 @@ void ReporterViews::RunRecordCommand(void (RecordEditing::*command)()) {
   const int row = grid->currentIndex().row();
   if (row >= 0) shown.SetPosition(row);
   (editing_->*command)();
-  // The bold days follow the change; their walk moves LogRecords' cursor.
-  RecordTable& now_shown = log_model()->table();
-  const int position = now_shown.Position();
+  // The bold days follow the change: a day may have gained or lost its last record.
   RefreshCalendarMarks();
-  now_shown.SetPosition(position);
+  RecordTable& now_shown = log_model()->table();
   if (now_shown.Eof()) {
     grid->setCurrentIndex(QModelIndex());
   } else {
@@ -349,8 +349,7 @@ void ReporterViews::RefreshCalendarMarks() {
   const int month = calendar->monthShown();
   for (const int asked : {month == 1 ? 12 : month - 1, month, month == 12 ? 1 : month + 1}) {
     const int asked_year = CalendarMonthYear(year, month, asked);
-    for (const int day :
-         LogCalendarGetMonthInfo(tables_->log_records, year, month, asked, CalendarDay())) {
+    for (const int day : LogCalendarGetMonthInfo(tables_->log_records, year, month, asked)) {
       const QDate date(asked_year, asked, day);
       if (!date.isValid()) continue;
       calendar->setDateTextFormat(date, bold);

@@ -221,6 +221,11 @@ TEST_F(AnalysisTest, PickerLists) {
         {{2004, 5, 13}, "A", "x"},
         {{2004, 5, 13}, "B", "x"},
         {{2004, 5, 14}, "A", "x"}});
+  // The lists leave the log's view and cursor as they were.
+  RecordTable& log = tables_.log_records;
+  log.SetOrder(kByTimeStart);
+  log.SetRange({2004, 5, 13}, {2004, 5, 13});
+  log.SetPosition(1);
   QStringList list{"old"};
   analysis_.FillProjects(list);
   EXPECT_EQ(list, (QStringList{"A", "B"}));
@@ -230,6 +235,9 @@ TEST_F(AnalysisTest, PickerLists) {
   EXPECT_EQ(list, (QStringList{"x", "z", "x", "y"}));  // each pair once
   FillTasksOne(tables_.log_records, list, "A");
   EXPECT_EQ(list, (QStringList{"x", "z"}));
+  EXPECT_EQ(log.order(), kByTimeStart);
+  EXPECT_EQ(log.Count(), 2);
+  EXPECT_EQ(log.Position(), 1);
 }
 
 TEST_F(AnalysisTest, TreeOfTheExampleAndItsTexts) {

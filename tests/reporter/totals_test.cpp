@@ -237,6 +237,9 @@ TEST(LogCalendarTest, BoldDaysOfTheDrawnMonths) {
   }
   const QDate current(2004, 1, 7);
   ShowDayTotals(tables, current);
+  log.SetPosition(1);
+  int announced = 0;
+  log.AddListener([&announced] { ++announced; });
 
   const struct {
     int page_year, page_month, month;
@@ -248,12 +251,14 @@ TEST(LogCalendarTest, BoldDaysOfTheDrawnMonths) {
       {2004, 12, 12, {24}},   {2004, 3, 3, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LogCalendarGetMonthInfo(log, c.page_year, c.page_month, c.month, current), c.days)
+    EXPECT_EQ(LogCalendarGetMonthInfo(log, c.page_year, c.page_month, c.month), c.days)
         << c.page_year << "-" << c.page_month << " asking " << c.month;
   }
-  // The day view is as it was.
+  // The day view is as it was, its grid told of nothing.
   EXPECT_EQ(log.order(), kByTimeStart);
   EXPECT_EQ(log.Count(), 2);
+  EXPECT_EQ(log.Position(), 1);
+  EXPECT_EQ(announced, 0);
 }
 
 TEST(LogChartTest, ABarFindsItsRecord) {
