@@ -118,7 +118,11 @@ bool ReporterAnalysis::StartQueryButtonClick(const FilterSettings& settings, boo
   tree_.Build(display, levels_,
               QString::fromLatin1(log.condition_text().isEmpty() ? kAllRecords : kFiltered));
   selected_ = -1;
-  if (!tree_.empty()) CustomLogTreeChange(0);
+  if (tree_.empty()) {
+    ShowEmptyResult();
+  } else {
+    CustomLogTreeChange(0);
+  }
 
   view_->SetStatusText(0, QStringLiteral("Rebuild indexes..."));
   log.SetFiltered(false);
@@ -173,6 +177,18 @@ void ReporterAnalysis::CustomLogTreeChange(int node) {
   ShowStatusInfo();
 }
 
+void ReporterAnalysis::ShowEmptyResult() {
+  mode_ = ViewMode::kGroup;
+  view_->SetTitleText(QString::fromLatin1(kNoRecordsFound));
+  RecordTable& display = tables_.display_log;
+  display.DisableControls();
+  const TotalsResult totals = ShowGroupTotals(tables_, 0, display.OrderFields(kCustom));
+  view_->SetTotalTimeText(DurationText(totals.seconds));
+  view_->ShowGroupTotals(totals);
+  display.EnableControls();
+  ShowStatusInfo();
+}
+
 void ReporterAnalysis::CustomLogTreeEnter() {
   if (tree_.empty()) return;
   CustomLogTreeChange(selected_ < 0 ? 0 : selected_);
@@ -180,6 +196,7 @@ void ReporterAnalysis::CustomLogTreeEnter() {
 
 void ReporterAnalysis::SetDayView(const QDate& day) {
   mode_ = ViewMode::kDay;
+  calendar_day_ = day;
   first_day_ = last_day_ = day;
 }
 
@@ -248,12 +265,10 @@ void ReporterAnalysis::ShowStatusInfo() {
 
 void ReporterAnalysis::FillProjects(QStringList& list) {
   ravell::FillProjects(tables_.log_records, list);
-  if (mode_ == ViewMode::kDay) view_->ShowCalendarDay();
 }
 
 void ReporterAnalysis::FillTasks(QStringList& list, const QStringList& projects) {
   ravell::FillTasks(tables_.log_records, list, projects);
-  if (mode_ == ViewMode::kDay) view_->ShowCalendarDay();
 }
 
 }  // namespace ravell

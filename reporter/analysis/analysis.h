@@ -49,6 +49,8 @@ class ReporterAnalysis {
 
   // The day view (the calendar's day), for what reads the view mode.
   void SetDayView(const QDate& day);
+  // The day the day view shows; invalid before the first.
+  QDate calendar_day() const { return calendar_day_; }
   // The day view shows its day again after LogRecords was walked or changed.
   void ShowCalendarDay() { view_->ShowCalendarDay(); }
 
@@ -66,6 +68,9 @@ class ReporterAnalysis {
 
  private:
   void SetShownPeriodFromView(const RecordTable& table);
+  // An Apply that let no record through: the views show nothing, not the
+  // previous result.
+  void ShowEmptyResult();
 
   ReporterTables& tables_;
   AnalysisView no_view_;
@@ -77,6 +82,7 @@ class ReporterAnalysis {
   int selected_ = -1;
   ViewMode mode_ = ViewMode::kDay;
   QDate first_day_, last_day_;
+  QDate calendar_day_;
 };
 
 }  // namespace ravell

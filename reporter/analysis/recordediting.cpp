@@ -102,10 +102,24 @@ qint64 StoredTime(const QTime& time) {
 
 }  // namespace
 
+bool IsPlainRate(const QString& text) {
+  int digits = 0, points = 0;
+  for (const QChar c : text) {
+    if (c >= u'0' && c <= u'9') {
+      ++digits;
+    } else if (c == u'.') {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && points <= 1;
+}
+
 RecordCheck CheckRecordInput(RecordDialogValues& values, const QDate& today) {
   if (values.rate.isEmpty()) values.rate = QStringLiteral("0");
   double rate = 0;
-  if (!ParseNumber(values.rate, &rate)) {
+  if (!IsPlainRate(values.rate) || !ParseNumber(values.rate, &rate)) {
     return {RecordField::kRate, QString::fromLatin1(kBadRateText)};
   }
   if (values.date == today || (values.load_day.isValid() && values.date == values.load_day)) {
@@ -183,8 +197,8 @@ RecordDialogValues RecordEditing::DialogValues(const QString& caption, int recor
   RecordTable& log = tables_.log_records;
   RecordDialogValues values;
   values.caption = caption;
-  values.rate = RateText(log, record);
-  values.date = DateOfRecord(log, record);
+  values.rate = record >= 0 ? RateText(log, record) : QStringLiteral("0.00");
+  values.date = record >= 0 ? DateOfRecord(log, record) : analysis_.calendar_day();
   values.clock = clock_;
   values.load_day = tables_.day_files.load_day();
   values.tasks_of = [&log](const QString& project) {
@@ -195,11 +209,8 @@ RecordDialogValues RecordEditing::DialogValues(const QString& caption, int recor
   return values;
 }
 
-bool RecordEditing::RunDialog(RecordDialogValues& values, const QString& task_id) {
-  const bool ok = dialog_.Execute(values);
-  // The lists walked LogRecords, which the day view's grid shows.
-  RestoreDayView(task_id);
-  if (!ok) return false;
+bool RecordEditing::RunDialog(RecordDialogValues& values) {
+  if (!dialog_.Execute(values)) return false;
   // The dialog checked the input; the clock may have passed midnight since.
   const RecordCheck check = CheckRecordInput(values, clock_->TodayDate());
   if (check.field != RecordField::kNone) {
@@ -235,6 +246,33 @@ void RecordEditing::StoreValues(RecordTable& table, RecordTable::Buffer& buffer,
   if (buffer.IsNull(field("Prolog"))) buffer.SetText(field("Prolog"), QString());
 }
 
+bool RecordEditing::OnDisplayCopy(const QString& task_id,
+                                  const std::function<void(RecordTable&)>& change) {
+  RecordTable& display = tables_.display_log;
+  display.DisableControls();
+  const RecordTable::ViewState view = display.SaveView();
+  display.CancelRange();
+  const int position = ViewPositionOf(display, task_id);
+  if (position >= 0) {
+    display.SetPosition(position);
+    change(display);
+  }
+  display.RestoreView(view);
+  display.EnableControls();
+  return position >= 0;
+}
+
+void RecordEditing::AppendDisplayCopy(const RecordDialogValues& values, const QString& task_id,
+                                      bool keep_rate, int log_record) {
+  RecordTable& display = tables_.display_log;
+  RecordTable::Buffer& buffer = display.Append();
+  // A kept rate is the log's value, which the dialog's text may not show.
+  if (keep_rate)
+    CopyField(tables_.log_records, log_record, log_field::kRate, buffer, display_field::kRate);
+  StoreValues(display, buffer, values, task_id, keep_rate);
+  display.Post();
+}
+
 void RecordEditing::RefreshGroupView(const std::optional<QString>& cursor_task_id) {
   analysis_.CustomLogTreeChange(analysis_.selected_node());
   RecordTable& display = tables_.display_log;
@@ -250,11 +288,12 @@ void RecordEditing::RestoreDayView(const std::optional<QString>& cursor_task_id)
 
 bool RecordEditing::RateFits(const QString& rate) {
   double value = 0;
-  ParseNumber(rate, &value);
+  // An empty field is a rate of 0, as the dialog's first rule has it.
+  const bool plain = rate.isEmpty() || (IsPlainRate(rate) && ParseNumber(rate, &value));
   const double hundredths = std::nearbyint(value * 100);
   // 2^63: the day log file's rate is a 64-bit integer.
   constexpr double kLimit = 9223372036854775808.0;
-  if (hundredths >= -kLimit && hundredths < kLimit) return true;
+  if (plain && hundredths < kLimit) return true;
   messages_->Show(QString::fromLatin1(kBadRateText), QString(), MsgIcon::kWarning);
   return false;
 }
@@ -414,7 +453,7 @@ void RecordEditing::Edit1Click() {
   FillProjects(log, values.projects);
   FillTasksOne(log, values.tasks, values.project);
   const QString offered_rate = values.rate;
-  if (!RunDialog(values, *id) || !FindAgain(*id)) return;
+  if (!RunDialog(values) || !FindAgain(*id)) return;
   // The old date may have become today while the dialog was open.
   if (Refuse(DateOfRecord(log, log.Current()), kNoChangeTodayText)) return;
   const bool keep_rate = values.rate == offered_rate;
@@ -441,16 +480,14 @@ void RecordEditing::Edit1Click() {
 
   StoreValues(log, log.Edit(), values, *id, keep_rate);
   log.Post();
-  if (!day_view()) {
-    RecordTable& display = tables_.display_log;
-    const int position = ViewPositionOf(display, *id);
-    if (position >= 0) {
-      display.SetPosition(position);
-      StoreValues(display, display.Edit(), values, *id, keep_rate);
-      display.Post();
-    }
-    RefreshGroupView(id);
-  }
+  // DisplayLog follows in either view, so the group view and its totals
+  // count the record as it is now.
+  const bool copied = OnDisplayCopy(*id, [&](RecordTable& display) {
+    StoreValues(display, display.Edit(), values, *id, keep_rate);
+    display.Post();
+  });
+  if (!copied && log.MeetsCondition(changed)) AppendDisplayCopy(values, *id, keep_rate, changed);
+  if (!day_view()) RefreshGroupView(id);
   // The new date first: a failure then leaves the record in both files
   // rather than in neither.
   const std::optional<DayLogChanged> put =
@@ -486,18 +523,27 @@ void RecordEditing::Edit1Click() {
 
 void RecordEditing::Insert1Click() {
   const std::optional<QString> id = CursorTaskId();
-  if (!id || !FindLogRecord(*id)) return;
   RecordTable& log = tables_.log_records;
-  RecordDialogValues values =
-      DialogValues(QString::fromLatin1(kInsertRecordCaption), log.Current());
+  RecordDialogValues values;
+  if (id) {
+    if (!FindLogRecord(*id)) return;
+    values = DialogValues(QString::fromLatin1(kInsertRecordCaption), log.Current());
+    FillProjects(log, values.projects);
+    values.project = values.projects.value(0);
+    FillTasksOne(log, values.tasks, values.project);
+    values.task = values.tasks.value(0);
+  } else if (day_view() && shown().Count() == 0) {
+    // A day without records: the dialog opens on it with nothing chosen, so
+    // a forgotten day can be filled in.
+    values = DialogValues(QString::fromLatin1(kInsertRecordCaption), -1);
+    FillProjects(log, values.projects);
+  } else {
+    return;
+  }
   values.start = TimeOf(clock_->TimeOfDay());
   values.delta = QTime(1, 0);
   values.end = TimeDeltaChange({values.start, QTime(), values.delta}).end;
-  FillProjects(log, values.projects);
-  values.project = values.projects.value(0);
-  FillTasksOne(log, values.tasks, values.project);
-  values.task = values.tasks.value(0);
-  if (!RunDialog(values, *id) || !FindAgain(*id) || !RateFits(values.rate)) return;
+  if (!RunDialog(values) || (id && !FindAgain(*id)) || !RateFits(values.rate)) return;
   std::optional<DayOnDisk> day = CheckDay(values.date);
   if (!day) return;
 
@@ -505,12 +551,12 @@ void RecordEditing::Insert1Click() {
   StoreValues(log, log.Append(), values, new_id);
   log.Post();
   const int inserted = log.record_count() - 1;
-  if (!day_view()) {
-    RecordTable& display = tables_.display_log;
-    StoreValues(display, display.Append(), values, new_id);
-    display.Post();
-    RefreshGroupView(new_id);
+  // The group view takes it whatever the filter; from the day view it goes
+  // where an Apply would put it.
+  if (!day_view() || log.MeetsCondition(inserted)) {
+    AppendDisplayCopy(values, new_id, false, inserted);
   }
+  if (!day_view()) RefreshGroupView(new_id);
   if (WriteDay(*day, PutChange(inserted, new_id, false)) && day->read_again) {
     messages_->Show(QString::fromLatin1(kReadAgainText).arg(ReadAgain({&*day})), QString(),
                     MsgIcon::kInformation);
@@ -571,15 +617,8 @@ void RecordEditing::Delete1Click() {
   }
   // The tables may hold the file's records anew.
   if (!day->read_again || FindQuietly(*id)) log.Delete();
-  if (!day_view()) {
-    RecordTable& display = tables_.display_log;
-    const int shown_position = ViewPositionOf(display, *id);
-    if (shown_position >= 0) {
-      display.SetPosition(shown_position);
-      display.Delete();
-    }
-    RefreshGroupView(neighbour);
-  }
+  OnDisplayCopy(*id, [](RecordTable& display) { display.Delete(); });
+  if (!day_view()) RefreshGroupView(neighbour);
   RestoreDayView(neighbour);
 }
 

@@ -74,6 +74,11 @@ struct RecordCheck {
   QString message;
 };
 
+// The rate field's rule: digits with at most one point, at least one digit,
+// and nothing else; no blanks, sign or exponent ("12.", ".5" and "12.50"
+// pass, "1e3", " 12.5", "-5" and "12,5" do not).
+bool IsPlainRate(const QString& text);
+
 // The OK button's checks, in order. An empty rate becomes "0" first. The
 // load day of the values counts as today.
 RecordCheck CheckRecordInput(RecordDialogValues& values, const QDate& today);
@@ -120,17 +125,24 @@ class RecordEditing {
   // Shows the refusal when the date is today, or was today when the log was
   // read: the tracker may have gone on writing that day since.
   bool Refuse(const QDate& date, const char* text);
+  // The dialog's start from a record of LogRecords; without one (-1) on the
+  // calendar's day with a rate of 0.00.
   RecordDialogValues DialogValues(const QString& caption, int record);
   // True on OK with input that passes the checks.
-  bool RunDialog(RecordDialogValues& values, const QString& task_id);
+  bool RunDialog(RecordDialogValues& values);
   // Fills a record being appended or changed from the dialog; times keep
   // whole seconds, as their texts do. With keep_rate the stored rate stays.
   void StoreValues(RecordTable& table, RecordTable::Buffer& buffer,
                    const RecordDialogValues& values, const QString& task_id,
                    bool keep_rate = false);
-  // False, after telling the user, when a typed rate in hundredths does not
-  // fit the integer a day log file holds.
+  // False, after telling the user, when a typed rate breaks the rate field's
+  // rule or its hundredths do not fit the integer a day log file holds.
   bool RateFits(const QString& rate);
+  // Runs the change on DisplayLog's copy of the record, found in the whole
+  // table; its view is left as it was. False when it holds no copy.
+  bool OnDisplayCopy(const QString& task_id, const std::function<void(RecordTable&)>& change);
+  void AppendDisplayCopy(const RecordDialogValues& values, const QString& task_id, bool keep_rate,
+                         int log_record);
   void RefreshGroupView(const std::optional<QString>& cursor_task_id);
   void RestoreDayView(const std::optional<QString>& cursor_task_id);
   void ShowViews(const std::optional<QString>& cursor_task_id);

@@ -18,9 +18,13 @@
 #include "../support/logrecord.h"
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
+#include "common/atomicfile.h"
 #include "common/clock.h"
+#include "common/daylogrecord.h"
+#include "common/timetext.h"
 #include "shell/logpage.h"
 #include "shell/mainwindow.h"
+#include "shell/progresswindow.h"
 #include "shell/recorddialog.h"
 #include "shell/reporterviews.h"
 
@@ -56,6 +60,31 @@ RecordDialogValues Values(const Clock* clock) {
 
 void AppendRecord(RecordTable& table, const QDate& date, const char* start, const char* id) {
   ravell::testing::AppendLogRecord(table, date, start, start, "1:00:00", "Acme", "Mail", 1250, id);
+}
+
+// A day log of one record per start time, in the program folder.
+void PutDay(const QString& folder, const QDate& date, const QList<const char*>& starts) {
+  QByteArray bytes;
+  int n = 0;
+  for (const char* start : starts) {
+    DayLogRecord record{date.year(), date.month(), date.day(), start, start,
+                        "1:00:00",   "Mail",       "Acme",     {},    1250};
+    record.task_id = date.toString("yyyyMMdd").toLatin1() + QByteArray::number(++n);
+    bytes += ComposeDayLogRecord(record, DayLogForm::kTracker);
+  }
+  WriteFileAtomic(DayLogPath(folder, date), bytes);
+}
+
+bool Bold(QCalendarWidget* calendar, const QDate& date) {
+  return calendar->dateTextFormat(date).fontWeight() == QFont::Bold;
+}
+
+QStringList Column(QTableView* grid, int column) {
+  QStringList texts;
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    texts << grid->model()->index(row, column).data().toString();
+  }
+  return texts;
 }
 
 }  // namespace
@@ -176,6 +205,43 @@ class RecordDialogTest : public QObject {
     QCOMPARE(values.task, QStringLiteral("Plan"));
   }
 
+  // Typed into the rate field as the user does, then Return: digits with at
+  // most one point pass, anything else keeps the dialog open on the rate.
+  void RateFieldTakesPlainNumbersOnly() {
+    ManualClock clock;
+    clock.Set(kToday, QTime(12, 0));
+    RecordingMessages messages;
+    RecordDialogForm form(messages);
+    const struct {
+      const char* typed;
+      bool accepted;
+    } cases[] = {{"1e3", false},  {" 12.5", false}, {"12.5 ", false}, {"-5", false},
+                 {"12,5", false}, {"12.", true},    {".5", true},     {"12.5", true}};
+    for (const auto& c : cases) {
+      messages.shown.clear();
+      RecordDialogValues values = Values(&clock);
+      bool stayed_on_rate = false;
+      WhenModal([&](QWidget* modal) {
+        ravell::testing::Activate(modal);
+        KeyOnFocus(Qt::Key_Tab);  // from the project to the rate
+        QCOMPARE(QApplication::focusWidget(), form.Rate());
+        TypeIntoFocus(QString::fromLatin1(c.typed));
+        KeyOnFocus(Qt::Key_Return);
+        if (!form.isVisible()) return;
+        stayed_on_rate = QApplication::focusWidget() == form.Rate();
+        KeyOnFocus(Qt::Key_Escape);
+      });
+      QCOMPARE(form.Execute(values), c.accepted);
+      if (c.accepted) {
+        QCOMPARE(values.rate, QString::fromLatin1(c.typed));
+        QVERIFY2(messages.shown.isEmpty(), c.typed);
+      } else {
+        QVERIFY2(stayed_on_rate, c.typed);
+        QCOMPARE(messages.Texts(), QStringList{"Please type correct rate"});
+      }
+    }
+  }
+
   void TimesAndTasksFollowTheirFields() {
     RecordingMessages messages;
     RecordDialogForm form(messages);
@@ -251,6 +317,115 @@ class RecordDialogTest : public QObject {
     QCOMPARE(grid->currentIndex().row(), 0);
     QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("Changed"));
     QCOMPARE(messages.shown.size(), 1);
+  }
+
+  // The dialog's lists are filled, and refilled as the project changes,
+  // while the day view's grid behind it keeps its rows and its row.
+  void GridStaysPutBehindTheDialog() {
+    QTemporaryDir folder;
+    ManualClock clock;
+    clock.Set(kToday, QTime(12, 0));
+    RecordingMessages messages;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
+    window.SetProgramFolder(folder.path());
+    window.SetMessages(&messages);
+    ReporterViews* views = window.views();
+    RecordTable& log = window.tables().log_records;
+    AppendRecord(log, kPast, "9:00:00", "20040503000001");
+    AppendRecord(log, kPast, "10:00:00", "20040503000002");
+    AppendRecord(log, kPast, "11:00:00", "20040503000003");
+    ravell::testing::AppendLogRecord(log, kPast.addDays(-40), "8:00:00", "8:00:00", "1:00:00",
+                                     "Zed", "Call", 0, "20040324000001");
+    views->Bind(window.tables());
+    views->SetClock(&clock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.pages()->setCurrentWidget(window.Page("LogPage"));
+    window.LogCalendar()->setSelectedDate(kPast);
+    QTableView* grid = views->log()->DBGrid1();
+    const QStringList starts = Column(grid, 1);
+    QCOMPARE(starts, (QStringList{"9:00:00", "10:00:00", "11:00:00"}));
+
+    for (QAction* command : {views->log()->Edit1(), views->log()->Insert1()}) {
+      grid->selectRow(2);
+      bool checked = false;
+      WhenModal([&](QWidget*) {
+        QCOMPARE(window.Form3()->ComboProject()->count(), 2);
+        window.Form3()->ComboProject()->setEditText("Zed");
+        QCOMPARE(window.Form3()->ComboTasks()->currentText(), QStringLiteral("Call"));
+        QCOMPARE(Column(grid, 1), starts);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        checked = true;
+        QTest::mouseClick(window.Form3()->ButCancel(), Qt::LeftButton);
+      });
+      command->trigger();
+      QVERIFY2(checked, qPrintable(command->text()));
+      QCOMPARE(Column(grid, 1), starts);
+      QCOMPARE(grid->currentIndex().row(), 2);
+    }
+    QVERIFY(messages.shown.isEmpty());
+  }
+
+  // From the first paint the month's days with records are bold; Insert on
+  // a day without records fills it in, and the day turns bold.
+  void EmptyDayIsFilledThroughTheWindow() {
+    QTemporaryDir folder;
+    PutDay(folder.path(), kPast, {"9:00:00", "10:00:00"});
+    PutDay(folder.path(), QDate(2004, 5, 7), {"9:00:00"});
+    PutDay(folder.path(), QDate(2004, 4, 30), {"9:00:00"});
+    ManualClock clock;
+    clock.Set(kToday, QTime(16, 30));
+    RecordingMessages messages;
+    ReporterWindow window{{folder.path(), &clock, &messages}};
+    ProgressWindow progress;
+    QVERIFY(window.InitForm1(progress));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCalendarWidget* calendar = window.LogCalendar();
+    QCOMPARE(calendar->monthShown(), 5);
+    for (const QDate& day : {kPast, QDate(2004, 5, 7), QDate(2004, 4, 30)})
+      QVERIFY(Bold(calendar, day));
+    const QDate forgotten(2004, 5, 4);
+    QVERIFY(!Bold(calendar, forgotten));
+    QVERIFY(!Bold(calendar, kToday));
+
+    // The user picks the empty day and chooses Insert on the log grid.
+    calendar->setSelectedDate(forgotten);
+    window.pages()->setCurrentWidget(window.Page("LogPage"));
+    LogPage* page = window.views()->log();
+    QTableView* grid = page->DBGrid1();
+    QCOMPARE(grid->model()->rowCount(), 0);
+    emit page->DBGridPopup()->aboutToShow();
+    QVERIFY(page->Insert1()->isEnabled());
+    RecordDialogForm* form = window.Form3();
+    WhenModal([&](QWidget* modal) {
+      ravell::testing::Activate(modal);
+      QCOMPARE(form->windowTitle(), QStringLiteral("Insert record"));
+      QCOMPARE(form->RecordDate()->date(), forgotten);
+      QCOMPARE(form->ComboProject()->currentText(), QString());
+      QCOMPARE(form->ComboTasks()->currentText(), QString());
+      QCOMPARE(form->Rate()->text(), QStringLiteral("0.00"));
+      QCOMPARE(form->TimeStart()->time(), QTime(16, 30));
+      TypeIntoFocus("Acme");
+      KeyOnFocus(Qt::Key_Tab);  // the rate
+      KeyOnFocus(Qt::Key_Tab);  // the task
+      TypeIntoFocus("Forgotten");
+      KeyOnFocus(Qt::Key_Return);
+    });
+    page->Insert1()->trigger();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.Texts().join('|')));
+    QFile file(folder.path() + "/Log/2004/5/2004_5_4.tl");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.startsWith("<TaskInstance><Prolog></Prolog><Year>2004</Year><Month>5</Month>"
+                                "<Day>4</Day><TimeStart>16:30:00</TimeStart>"),
+             written.constData());
+    QVERIFY(written.contains("<Name>Forgotten</Name><Project>Acme</Project>"));
+    QVERIFY(written.contains("<Rate>0</Rate>"));
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("Forgotten"));
+    QVERIFY(Bold(calendar, forgotten));
+    QCOMPARE(window.Label2()->text(), QStringLiteral("1:00:00"));
   }
 };
 

@@ -48,8 +48,10 @@ class DayViewStandIn : public AnalysisView {
     ++shown;
     ShowDayTotals(tables_, day);
   }
+  void SetTotalTimeText(const QString& text) override { total_time = text; }
   QDate day;
   int shown = 0;
+  QString total_time;
 
  private:
   ReporterTables& tables_;
@@ -429,6 +431,135 @@ TEST_F(RecordEditingTest, InsertPresetsTheDialogAndAddsALineWithANewId) {
   editing_.Insert1Click();
   EXPECT_EQ(Day(kMay3), before);
   EXPECT_EQ(tables_.log_records.record_count(), 7);
+}
+
+// The dialog's lists are read without the log's cursor: the day view's grid
+// shows LogRecords and must not move behind the dialog.
+TEST_F(RecordEditingTest, DialogListsLeaveTheDayViewAlone) {
+  PutHistory();
+  Start();
+  ShowDay(kMay3);
+  Select("20040503000002");
+  RecordTable& log = tables_.log_records;
+  int announced = 0;
+  const int listener = log.AddListener([&announced] { ++announced; });
+  const auto check = [&](RecordDialogValues& values) {
+    EXPECT_EQ(values.tasks_of("Zed"), (QStringList{"Call", "Plan"}));
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(log.order(), kByTimeStart);
+    EXPECT_EQ(Ids(log), (QStringList{"20040503000001", "20040503000002", "20040503000003"}));
+    EXPECT_EQ(log.Position(), 1);
+    return false;
+  };
+  dialog_.script = check;
+  editing_.Edit1Click();
+  editing_.Insert1Click();
+  log.RemoveListener(listener);
+  EXPECT_EQ(dialog_.opened, 2);
+  EXPECT_EQ(dialog_.offered.projects, (QStringList{"Acme", "Zed"}));
+}
+
+// Change, delete and insert in the day view reach DisplayLog, so the group
+// view's totals count the records as they are without another Apply.
+TEST_F(RecordEditingTest, DayViewCommandsKeepTheGroupViewCurrent) {
+  PutHistory();
+  Start();
+  ShowGroups();
+  EXPECT_EQ(view_.total_time, "4:10:00");
+  ShowDay(kMay3);
+  Select("20040503000002");  // Logo, half an hour
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "Logo v2";
+    values.end = QTime(13, 0);
+    values.delta = QTime(2, 0);
+    return true;
+  };
+  editing_.Edit1Click();
+  Select("20040503000003");  // Call, an hour
+  editing_.Delete1Click();
+  ShowDay(kMay4);
+  Select("20040504000001");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "Extra";
+    values.start = QTime(15, 0);
+    values.end = QTime(15, 15);
+    values.delta = QTime(0, 15);
+    return true;
+  };
+  editing_.Insert1Click();
+  ASSERT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join('|').toStdString();
+
+  analysis_.CustomLogTreeChange(0);
+  EXPECT_EQ(view_.total_time, "4:55:00");  // + 1:30 - 1:00 + 0:15
+  const RecordTable& display = tables_.display_log;
+  EXPECT_EQ(ValueOf(display, "20040503000002", "Name").toString(), "Logo v2");
+  EXPECT_EQ(ValueOf(display, "20040503000002", "Seconds").toInt(), 2 * 3600);
+  EXPECT_EQ(ValueOf(display, "20040503000003", "Name").toString(), "(no record)");
+  EXPECT_EQ(display.record_count(), 6);
+
+  // From the day view a new record goes where an Apply would put it.
+  FilterSettings acme;
+  acme.projects = true;
+  acme.projects_text = "Acme";
+  analysis_.StartQueryButtonClick(acme);
+  const int shown_before = tables_.display_log.record_count();
+  ShowDay(kMay4);
+  Select("20040504000001");
+  dialog_.script = [](RecordDialogValues& values) {
+    values.project = "Zed";
+    return true;
+  };
+  editing_.Insert1Click();
+  EXPECT_EQ(tables_.display_log.record_count(), shown_before);
+  dialog_.script = [](RecordDialogValues& values) {
+    values.project = "Acme";
+    return true;
+  };
+  editing_.Insert1Click();
+  EXPECT_EQ(tables_.display_log.record_count(), shown_before + 1);
+}
+
+// A forgotten day: Insert on a day without records starts from that day.
+TEST_F(RecordEditingTest, InsertOnAnEmptyDayStartsFromTheCalendarsDay) {
+  PutHistory();
+  Start();
+  const QDate may5(2004, 5, 5);
+  ShowDay(may5);
+  ASSERT_EQ(editing_.shown().Count(), 0);
+  dialog_.script = [](RecordDialogValues& values) {
+    values.project = "Acme";
+    values.task = "Forgotten";
+    values.rate = "12.5";
+    return true;
+  };
+  editing_.Insert1Click();
+  const RecordDialogValues& offered = dialog_.offered;
+  EXPECT_EQ(offered.caption, "Insert record");
+  EXPECT_EQ(offered.date, may5);
+  EXPECT_EQ(offered.project, "");
+  EXPECT_EQ(offered.task, "");
+  EXPECT_EQ(offered.rate, "0.00");
+  EXPECT_EQ(offered.projects, (QStringList{"Acme", "Zed"}));
+  EXPECT_TRUE(offered.tasks.isEmpty());
+  EXPECT_EQ(offered.start, QTime(14, 25, 7));
+  EXPECT_EQ(offered.delta, QTime(1, 0));
+
+  const QRegularExpression line(
+      "^<TaskInstance><Prolog></Prolog><Year>2004</Year><Month>5</Month><Day>5</Day>"
+      "<TimeStart>14:25:07</TimeStart><TimeEnd>15:25:07</TimeEnd><TimeDelta>1:00:00</TimeDelta>"
+      "<Name>Forgotten</Name><Project>Acme</Project><TaskId>20040505\\d{6}</TaskId>"
+      "<Rate>1250</Rate></TaskInstance>\r\n$");
+  EXPECT_TRUE(line.match(QString::fromLatin1(Day(may5))).hasMatch()) << Day(may5).toStdString();
+  EXPECT_EQ(editing_.shown().Count(), 1);
+  EXPECT_EQ(CursorId().left(8), "20040505");
+
+  // The group view's empty grid has no day to start from: nothing opens.
+  FilterSettings none;
+  none.projects = true;
+  analysis_.StartQueryButtonClick(none);
+  ASSERT_EQ(editing_.shown().Count(), 0);
+  editing_.Insert1Click();
+  EXPECT_EQ(dialog_.opened, 1);
 }
 
 TEST_F(RecordEditingTest, DeleteLeavesTheCursorOnTheNeighbourAndEmptiesTheLastDay) {
@@ -1002,6 +1133,31 @@ TEST(RecordInputTest, OkChecksInOrder) {
     EXPECT_EQ(check.message, c.message) << c.rate;
     if (QByteArray(c.rate).isEmpty()) {
       EXPECT_EQ(values.rate, "0");
+    }
+  }
+}
+
+// The rate field takes digits with at most one point, nothing else.
+TEST(RecordInputTest, RateIsAPlainNumberWithAPoint) {
+  const struct {
+    const char* rate;
+    bool accepted;
+  } cases[] = {
+      {"1e3", false},  {" 12.5", false},  {"12.5 ", false}, {"-5", false},
+      {"+5", false},   {"12,5", false},   {"1.2.3", false}, {".", false},
+      {"0x10", false}, {"\u0663", false}, {"", true},       {"12.5", true},
+      {"0", true},     {"12.", true},     {".5", true},     {"007.25", true},
+  };
+  for (const auto& c : cases) {
+    RecordDialogValues values;
+    values.rate = QString::fromUtf8(c.rate);
+    values.date = kMay3;
+    values.project = "P";
+    values.task = "T";
+    const RecordCheck check = CheckRecordInput(values, kToday);
+    EXPECT_EQ(check.field, c.accepted ? RecordField::kNone : RecordField::kRate) << c.rate;
+    if (!c.accepted) {
+      EXPECT_EQ(check.message, "Please type correct rate") << c.rate;
     }
   }
 }
