@@ -23,6 +23,8 @@ LogPage::LogPage(QWidget* parent) : QWidget(parent) {
   grid_ = new QTableView(splitter_);
   grid_->setObjectName(QStringLiteral("DBGrid1"));
   grid_->setAccessibleName(QStringLiteral("Log records"));
+  // Whole rows are selected: Tab goes on to the next control, not the next cell.
+  grid_->setTabKeyNavigation(false);
   splitter_->addWidget(grid_);
 
   panel_ = new QWidget(splitter_);

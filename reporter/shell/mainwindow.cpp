@@ -8,12 +8,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextCharFormat>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -55,6 +58,27 @@ QString OneLine(QString text) {
   text.replace(QStringLiteral("\n\r"), QStringLiteral("  "));
   return text;
 }
+
+// A status bar panel: a text longer than the panel ends in "…" (the tool tip
+// has it whole) instead of widening the window; screen readers get it whole.
+class StatusPanel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin() + indent(),
+            QLabel::minimumSizeHint().height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect();
+    style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                          fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                          foregroundRole());
+  }
+};
 
 }  // namespace
 
@@ -107,10 +131,15 @@ ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
   central_layout->addWidget(splitter, 1);
   setCentralWidget(central);
 
-  status_left_ = new QLabel(this);
+  status_left_ = new StatusPanel(this);
   status_left_->setObjectName(QStringLiteral("StatusPanel0"));
-  status_left_->setFixedWidth(150);
-  status_right_ = new QLabel(this);
+  // Wide enough for its usual texts in this font, however many records.
+  const QFontMetrics metrics = status_left_->fontMetrics();
+  status_left_->setFixedWidth(
+      std::max(metrics.horizontalAdvance(QStringLiteral(" Number of records: 0000000")),
+               metrics.horizontalAdvance(QStringLiteral("0000000 unreadable records skipped"))) +
+      8);
+  status_right_ = new StatusPanel(this);
   status_right_->setObjectName(QStringLiteral("StatusPanel1"));
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
   statusBar()->addWidget(status_left_);
@@ -208,6 +237,20 @@ QWidget* ReporterWindow::BuildLeftColumn() {
   log_calendar_->setObjectName(QStringLiteral("LogCalendar"));
   log_calendar_->setAccessibleName(QStringLiteral("Calendar of recorded days"));
   log_calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  // Its arrows, year field and day table have no text of their own: screen
+  // readers need names (the month and year buttons read their text).
+  const struct {
+    const char* part;
+    const char* name;
+  } calendar_parts[] = {{"qt_calendar_prevmonth", "Previous month"},
+                        {"qt_calendar_nextmonth", "Next month"},
+                        {"qt_calendar_yearedit", "Year"},
+                        {"qt_calendar_calendarview", "Days"}};
+  for (const auto& part : calendar_parts) {
+    if (QWidget* control = log_calendar_->findChild<QWidget*>(QString::fromLatin1(part.part))) {
+      control->setAccessibleName(QString::fromLatin1(part.name));
+    }
+  }
   const QDate today = app_.clock().TodayDate();
   log_calendar_->setSelectedDate(today);
   // No "today" mark: the calendar draws today like any other day.

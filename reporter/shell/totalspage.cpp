@@ -21,6 +21,8 @@ TotalsPage::TotalsPage(QWidget* parent) : QWidget(parent) {
   grid_ = new QTableView(splitter_);
   grid_->setObjectName(QStringLiteral("DBGrid2"));
   grid_->setAccessibleName(QStringLiteral("Totals"));
+  // Whole rows are selected: Tab goes on to the next control, not the next cell.
+  grid_->setTabKeyNavigation(false);
   splitter_->addWidget(grid_);
 
   chart_area_ = new QWidget(splitter_);

@@ -1,5 +1,6 @@
 // The reporter's windows: the progress window, the main window's frame and
 // its filter, grouping and data tree panels.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
@@ -29,6 +32,8 @@
 #include "shell/collapsiblepanels.h"
 #include "shell/mainwindow.h"
 #include "shell/progresswindow.h"
+#include "shell/reporterviews.h"
+#include "shell/totalspage.h"
 
 using ravell::CollapsiblePanels;
 using ravell::PickerDialog;
@@ -228,6 +233,131 @@ class ReporterWindowTest : public QObject {
     Find<QPushButton>(&window, "StartQueryButton")->click();
     QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("Filtered"));
     QCOMPARE(window.Label2()->text(), QStringLiteral("1:00:00"));
+
+    // A filter that lets nothing through: every view shows the empty result.
+    AnswerPicker({}, &listed);
+    window.Button2Click();
+    Find<QPushButton>(&window, "StartQueryButton")->click();
+    QVERIFY(!tree->currentIndex().isValid());
+    QCOMPARE(window.Label1()->text(), QStringLiteral("No records found"));
+    QCOMPARE(window.Label2()->text(), QStringLiteral("0:00:00"));
+    QCOMPARE(window.rate_label()->text(), QStringLiteral("0.00"));
+    QCOMPARE(window.views()->totals()->DBGrid2()->model()->rowCount(), 0);
+    QCOMPARE(window.StatusText(1).trimmed(), QString());
+    QCOMPARE(window.analysis().GetDataScopeStr(), QString());
+  }
+
+  // Every control that takes the focus, on every page and under every
+  // panel, has a name a screen reader can say: its accessible name, its
+  // text or the text of its label.
+  void EveryControlHasAName() {
+    QTemporaryDir folder;
+    WriteDayLogs(folder.path(), {{QDate(2004, 5, 12), "P", "A"}});
+    ravell::testing::RecordingMessages messages;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
+    window.SetProgramFolder(folder.path());
+    window.SetMessages(&messages);
+    ProgressWindow progress;
+    QVERIFY(window.InitForm1(progress));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTabWidget* pages = window.pages();
+    QStringList unnamed;
+    for (int panel = 0; panel < 3; ++panel) {
+      window.panels()->OpenPanel(panel);
+      for (int page = 0; page < pages->count(); ++page) {
+        if (!pages->isTabVisible(page)) continue;
+        pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+          if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+          QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+          if (accessible && !accessible->text(QAccessible::Name).trimmed().isEmpty()) continue;
+          unnamed << QStringLiteral("%1 %2 on %3")
+                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                              pages->tabText(page));
+        }
+      }
+    }
+    unnamed.removeDuplicates();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join("; ")));
+    // The calendar's arrows take no focus, but a screen reader still finds them.
+    for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+      QWidget* button = window.LogCalendar()->findChild<QWidget*>(arrow);
+      QVERIFY(button);
+      QVERIFY2(!QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty(),
+               arrow);
+    }
+  }
+
+  // Tab walks through every control of the window and comes round again;
+  // neither grid keeps it.
+  void TabGoesThroughEveryControl() {
+    QTemporaryDir folder;
+    WriteDayLogs(folder.path(), {{QDate(2004, 5, 12), "P", "A"}, {QDate(2004, 5, 12), "P", "B"}});
+    ravell::testing::RecordingMessages messages;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
+    window.SetProgramFolder(folder.path());
+    window.SetMessages(&messages);
+    ProgressWindow progress;
+    QVERIFY(window.InitForm1(progress));
+    window.show();
+    ravell::testing::Activate(&window);
+    for (const char* page : {"TotalsPage", "LogPage"}) {
+      window.pages()->setCurrentWidget(window.Page(page));
+      QCoreApplication::processEvents();
+      QList<QWidget*> expected;
+      for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy()) {
+          expected << w;
+        }
+      }
+      window.LogCalendar()->setFocus();
+      QWidget* first = QApplication::focusWidget();
+      QVERIFY(first);
+      QList<QWidget*> visited{first};
+      for (int i = 0; i < 2 * expected.size() + 5; ++i) {
+        ravell::testing::KeyOnFocus(Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == first) break;
+        QVERIFY2(!visited.contains(now), qPrintable(now->objectName() + " twice on " + page));
+        visited << now;
+      }
+      QCOMPARE(QApplication::focusWidget(), first);
+      QStringList missed;
+      for (QWidget* w : expected) {
+        if (!visited.contains(w)) missed << w->metaObject()->className() + (" " + w->objectName());
+      }
+      QVERIFY2(missed.isEmpty(), qPrintable(QString(page) + ": " + missed.join(", ")));
+      const char* grid = QByteArray(page) == "TotalsPage" ? "DBGrid2" : "DBGrid1";
+      QVERIFY(visited.contains(Find<QWidget>(&window, grid)));
+    }
+  }
+
+  // The status bar's first panel holds its usual texts whole; a longer text
+  // is cut in the panel, never in its tool tip, and never widens the window.
+  void StatusTextsFitOrShowWholeInTheirToolTip() {
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* panel = Find<QLabel>(&window, "StatusPanel0");
+    for (const char* text : {" Number of records: 5820", " Number of records: 123456",
+                             "1 unreadable record skipped", "98765 unreadable records skipped"}) {
+      window.SetStatusTexts(QString::fromLatin1(text), QString());
+      QVERIFY2(
+          panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width(),
+          text);
+    }
+    const QString scope =
+        QStringLiteral(" Data for period from 1/1/04 to 12/31/05\n\rand for project(s): ") +
+        QString(40, 'x') +
+        QStringLiteral("',\n\rData grouping order: Year, Month, Day, Project, Task");
+    window.SetStatusTexts(scope + scope, scope);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 715);
+    QCOMPARE(panel->toolTip(), scope + scope);
+    QCOMPARE(Find<QLabel>(&window, "StatusPanel1")->toolTip(), scope);
   }
 
   void NoDayLogEndsTheStartUp() {
