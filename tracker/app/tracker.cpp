@@ -184,7 +184,8 @@ void Tracker::SendNotesRecords() {
 }
 
 void Tracker::SaveToXML(const QDate& day) {
-  WriteFileAtomic(DayLogPath(env_.program_folder, day), ComposeDayLog(day_log_, projects_, day));
+  WriteFileAtomic(DayLogPath(env_.program_folder, day), ComposeDayLog(day_log_, day));
+  day_log_.KeepWrittenRates();
 }
 
 void Tracker::CreateDayLogIfMissing(const QDate& day) {
