@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -55,6 +56,10 @@ class TypedTimeEdit : public QTimeEdit {
   void focusInEvent(QFocusEvent* event) override {
     moved_on_ = false;
     QTimeEdit::focusInEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    moved_on_ = false;  // the cursor is where the user put it
+    QTimeEdit::mousePressEvent(event);
   }
 
  private:
