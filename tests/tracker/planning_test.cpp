@@ -179,6 +179,28 @@ TEST_F(PlanningTest, RecordsOfARenamedOrDeletedProjectKeepTheirSavedRate) {
   }
 }
 
+// A task of a project renamed while it runs keeps its rate in both stores.
+TEST_F(PlanningTest, ARunningTaskOfARenamedProjectKeepsItsRateForTheNotesLinkToo) {
+  Start("Combine");
+  ui_.project_answer = ProjectFields{"P", "12.50"};
+  planning().Addnew1Click();
+  tracker_->session().NewTask("P", "Logo");
+  Select("P");
+  ui_.project_answer = ProjectFields{"Art", "15.00"};
+  planning().Rate2Click();
+  clock_.Set(QDate(2004, 3, 7), QTime(10, 0));
+  calls_->clear();
+  tracker_->session().StopButtonClick();
+  const QStringList saves = NotesCalls().filter("SaveToNotesDoc");
+  ASSERT_EQ(saves.size(), 1);
+  EXPECT_TRUE(saves[0].startsWith("SaveToNotesDoc|Logo|P|20040307")) << saves[0].toStdString();
+  EXPECT_EQ(saves[0].section('|', 4, 4), "12.5");
+  const DayLogContents file =
+      ReadDayLogRecords(ReadWholeFile(DayLogFilePath(folder_.path(), QDate(2004, 3, 7))));
+  ASSERT_EQ(file.records.size(), 1);
+  EXPECT_EQ(file.records[0].rate, 1250);
+}
+
 TEST_F(PlanningTest, PropertiesOfAProjectWithoutALineAddsIt) {
   Write("todo.tre", "Print\r\n");
   Start();
