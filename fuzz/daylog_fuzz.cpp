@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DayLog log(projects);
   const QDate day(2004, 3, 7);
   LoadDayLog(bytes, log, day);
-  ComposeDayLog(log, projects, day);
+  ComposeDayLog(log, day);
   return 0;
 }

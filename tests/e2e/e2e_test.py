@@ -72,6 +72,30 @@ def new_task(tracker, main, project, task):
     tracker.gone("dialog", "New task")
 
 
+def focus_window(title):
+    """Gives the shown window of that title the keyboard focus, as a window
+    manager does for a new dialog (Xvfb runs none)."""
+    found = d.wait_for("X window %r" % title, lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+        capture_output=True, text=True).stdout.split())
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[-1]], check=True)
+
+
+def new_task_by_keyboard(tracker, main, project, task, key):
+    """Start new, a typed task name, then the key in the task box."""
+    d.click(d.need(main, "push button", "Start new"))
+    dialog = tracker.window("dialog", "New task")
+    d.set_text(d.combo_text_field(d.labelled(dialog, "Project:", "combo box")), project)
+    focus_window("New task")
+    task_box = d.combo_text_field(d.labelled(dialog, "Task:", "combo box"))
+    d.wait_for("the focus in the task box",
+               lambda: task_box.getState().contains(d.pyatspi.STATE_FOCUSED))
+    subprocess.run(["xdotool", "type", "--delay", "20", task], check=True)
+    d.wait_for("the typed task", lambda: task_box.queryText().getText(0, -1) == task)
+    subprocess.run(["xdotool", "key", key], check=True)
+    tracker.gone("dialog", "New task")
+
+
 def log_names(main):
     return [row for row in d.table_rows(d.need(main, "table", "Today's log"))]
 
@@ -99,6 +123,18 @@ def tracker_day(folder, step):
     step("pause ended, skipped")
     time.sleep(1.2)
 
+    # Typed as a user does: the task name, then Return (and the keypad's Enter).
+    new_task_by_keyboard(tracker, main, "Alpha", "Typed", "Return")
+    d.wait_for("Typed running in the log", lambda: any(
+        r[1:3] == ["Typed", "Alpha"] and "-" not in r[0] for r in log_names(main)))
+    step("Return in the task box started Typed")
+    time.sleep(1.2)
+    new_task_by_keyboard(tracker, main, "Alpha", "Keypad", "KP_Enter")
+    d.wait_for("Keypad running in the log", lambda: any(
+        r[1:3] == ["Keypad", "Alpha"] and "-" not in r[0] for r in log_names(main)))
+    step("keypad Enter in the task box started Keypad")
+    time.sleep(1.2)
+
     d.click(d.need(main, "push button", "Stop task"))
     step("stopped")
     rows = log_names(main)
@@ -112,6 +148,7 @@ def tracker_day(folder, step):
     records = read_records(day_log(folder, today))
     names = [(r["Name"], r["Project"]) for r in records]
     assert ("Report", "Alpha") in names and ("Review", "Alpha") in names, names
+    assert ("Typed", "Alpha") in names and ("Keypad", "Alpha") in names, names
     for r in records:
         assert seconds(r["TimeDelta"]) == (seconds(r["TimeEnd"]) - seconds(r["TimeStart"])) % 86400 \
             or abs(seconds(r["TimeDelta"]) - (seconds(r["TimeEnd"]) - seconds(r["TimeStart"]))) <= 1, r

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -36,6 +37,14 @@ inline void KeyOnFocus(Qt::Key key) {
   QWidget* focus = QApplication::focusWidget();
   if (!focus) qFatal("nothing has the focus");
   QTest::keyClick(focus, key);
+}
+
+// A time typed into a time field from its first section, then Return, which
+// ends the entry (and presses the dialog's default button, if it has one).
+inline void TypeTime(QTimeEdit* field, const QString& text) {
+  field->setSelectedSection(QDateTimeEdit::HourSection);
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Return);
 }
 
 // Runs the action on the modal dialog once its own event loop runs.

@@ -23,7 +23,7 @@ class DayLogFileTest : public ::testing::Test {
     projects_.Append("Design", "12.50");
     projects_.Append("Tiny", "0.125");
   }
-  QByteArray Compose() { return ComposeDayLog(log_, projects_, kDay); }
+  QByteArray Compose() { return ComposeDayLog(log_, kDay); }
   QString Write(const QByteArray& bytes) {
     const QString path = folder_.path() + "/2004_3_7.tl";
     WriteFileAtomic(path, bytes);
@@ -90,7 +90,7 @@ TEST_F(DayLogFileTest, ReadsBothFormsInStartOrderAndNamesByteForByte) {
   EXPECT_EQ(Rows(from_tracker), Rows(log_));
   EXPECT_EQ(Rows(from_reporter), Rows(log_));
   EXPECT_EQ(Rows(log_).first(), "9:00:00-10:00:00 (1:00:00)|A<b|Design|1");
-  EXPECT_EQ(ComposeDayLog(from_reporter, projects_, kDay), tracker_form);
+  EXPECT_EQ(ComposeDayLog(from_reporter, kDay), tracker_form);
 }
 
 TEST_F(DayLogFileTest, NamesHoldingOtherTagsSurviveASaveAndALoad) {
@@ -103,7 +103,7 @@ TEST_F(DayLogFileTest, NamesHoldingOtherTagsSurviveASaveAndALoad) {
   const DayLogLoad result = FillDayLog(Write(bytes), loaded, kDay);
   EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join("; ").toStdString();
   EXPECT_EQ(Rows(loaded), Rows(log_));
-  EXPECT_EQ(ComposeDayLog(loaded, projects_, kDay), bytes);
+  EXPECT_EQ(ComposeDayLog(loaded, kDay), bytes);
 }
 
 TEST_F(DayLogFileTest, ANameThatHeldItsClosingTagLoadsAndKeepsTheOriginal) {

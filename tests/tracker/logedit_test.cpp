@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "../support/fakeplanningui.h"
 #include "../support/fakes.h"
+#include "../support/fakesessionui.h"
 #include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
@@ -41,6 +43,14 @@ class LogEditTest : public ::testing::Test {
     tracker_->Start(nullptr);
     edit().SetUi(&ui_);
     notes_calls_->clear();
+  }
+
+  // A new run on an empty day.
+  void StartAfresh() {
+    tracker_.reset();
+    QDir(folder_.path() + "/Log").removeRecursively();
+    QFile::remove(folder_.path() + "/ravell.recovery");
+    Start();
   }
 
   LogEdit& edit() { return tracker_->log_edit(); }
@@ -119,20 +129,116 @@ TEST_F(LogEditTest, InsertKeepsStartOrderAndSavesAtOnce) {
   EXPECT_TRUE(Records()[2].startsWith("9:00:00 Working at project 20040307"));
 }
 
-TEST_F(LogEditTest, InsertWhileATaskRunsOrPausesLeavesItsRowLast) {
-  tracker_->session().NewTask("P", "Run");
-  edit().InsertTask("P", "Late", At(13, 0), At(13, 30));
-  edit().InsertTask("P", "Early", At(7, 0), At(7, 30));
-  EXPECT_EQ(Rows(), (QStringList{"7:00:00-7:30:00 (0:30:00)|Early|P",
-                                 "13:00:00-13:30:00 (0:30:00)|Late|P", "12:00:00|Run|P"}));
-  EXPECT_EQ(tracker_->session().state(), SessionState::kRunning);
-  EXPECT_EQ(log().Item(log().current_task).task, "Run");
+// Rows 8:00 and 10:00; Run started at 12:00, then left running, paused at
+// 12:10 or stopped there. Each record typed into the insert dialog lands in
+// start order; a running row stays last, so nothing may start after it.
+TEST_F(LogEditTest, InsertKeepsStartOrderInEverySessionState) {
+  struct Insert {
+    QTime start;
+    const char* rows_after;  // tasks in grid order; empty when refused
+  };
+  struct Case {
+    const char* state;
+    Insert inserts[4];
+  };
+  const Case cases[] = {
+      {"stopped",
+       {{{11, 0}, "A B x Run"},
+        {{7, 0}, "x A B x Run"},
+        {{12, 5}, "x A B x Run x"},
+        {{12, 0}, "x A B x Run x x"}}},
+      {"running",
+       {{{11, 0}, "A B x Run"},
+        {{7, 0}, "x A B x Run"},
+        {{12, 5}, ""},
+        {{12, 0}, "x A B x x Run"}}},
+      {"paused",
+       {{{11, 0}, "A B x Run"},
+        {{7, 0}, "x A B x Run"},
+        {{12, 5}, "x A B x Run x"},
+        {{12, 0}, "x A B x Run x x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    StartAfresh();
+    edit().InsertTask("P", "A", At(8, 0), At(8, 30));
+    edit().InsertTask("P", "B", At(10, 0), At(10, 30));
+    tracker_->session().NewTask("P", "Run");
+    clock_.Set(kDay, QTime(12, 10));
+    if (QString(c.state) == "paused") tracker_->session().PauseButtonClick();
+    if (QString(c.state) == "stopped") tracker_->session().StopButtonClick();
+    QString expected = "A B Run";
+    for (const Insert& insert : c.inserts) {
+      SCOPED_TRACE(insert.start.toString().toStdString());
+      messages_.shown.clear();
+      const QByteArray before = File();
+      ui_.record_answer = RecordFields{"P", "x", insert.start, insert.start.addSecs(120)};
+      edit().InputInsertTask("P", "x");
+      if (*insert.rows_after == 0) {
+        ASSERT_EQ(messages_.Texts().size(), 1);
+        EXPECT_TRUE(messages_.Texts()[0].contains("12:00:00"))
+            << messages_.Texts()[0].toStdString();
+        EXPECT_EQ(File(), before);
+      } else {
+        expected = insert.rows_after;
+        EXPECT_TRUE(messages_.shown.isEmpty());
+      }
+      QStringList tasks, starts;
+      for (int i = 0; i < log().row_count(); ++i) {
+        tasks << log().Row(i).task;
+        const QString frame = log().Row(i).time_frame;
+        starts << (frame.contains('-') ? ParseTimeString(frame, "TimeStart") : frame);
+      }
+      EXPECT_EQ(tasks.join(' '), expected);
+      for (int i = 1; i < starts.size(); ++i) {
+        EXPECT_LE(ParseTime(starts[i - 1]), ParseTime(starts[i])) << starts.join(' ').toStdString();
+      }
+      // The file holds the rows as the grid does.
+      QStringList written;
+      for (const DayLogRecord& r : ReadDayLogRecords(File()).records) written << r.name;
+      EXPECT_EQ(written.join(' '), expected);
+    }
+    const int run = QStringList(QString(expected).split(' ')).indexOf("Run");
+    EXPECT_EQ(tracker_->session().SessionRow(), QString(c.state) == "stopped" ? -1 : run);
+    EXPECT_EQ(edit().CanDelete(run), QString(c.state) == "stopped");
+  }
+}
 
-  clock_.Set(kDay, QTime(12, 10));
-  tracker_->session().PauseButtonClick();
-  edit().InsertTask("P", "During", At(12, 20), At(12, 25));
-  EXPECT_EQ(Rows().last(), "12:00:00-12:10:00 (0:10:00)|Run|P");
-  EXPECT_EQ(Records().size(), 4);
+// A pause ends with records inserted after its task's row: the task that ran
+// before the pause goes on, and a pause turned into a task keeps start order.
+TEST_F(LogEditTest, PauseEndsRightAfterInsertsDuringIt) {
+  const struct {
+    int answer;
+    const char* rows;
+    const char* written;  // a skipped pause saves nothing at once
+  } cases[] = {
+      {kSkipThisTime, "A Run x Run", "A Run x"},
+      // The pause row (from 12:10) goes before x (12:20).
+      {kCreateTask, "A Run Call x Run", "A Run Call x Run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    StartAfresh();
+    testing::FakeSessionUi session_ui;
+    session_ui.pause_answer = {c.answer, "P", "Call"};
+    tracker_->session().SetUi(&session_ui);
+    edit().InsertTask("P", "A", At(8, 0), At(8, 30));
+    tracker_->session().NewTask("P", "Run");
+    clock_.Set(kDay, QTime(12, 10));
+    tracker_->session().PauseButtonClick();
+    edit().InsertTask("P", "x", At(12, 20), At(12, 25));
+    clock_.Set(kDay, QTime(12, 30));
+    tracker_->session().PauseButtonClick();
+    QStringList tasks;
+    for (int i = 0; i < log().row_count(); ++i) tasks << log().Row(i).task;
+    EXPECT_EQ(tasks.join(' '), c.rows);
+    EXPECT_EQ(log().Row(log().row_count() - 1).time_frame, "12:30:00");
+    EXPECT_EQ(log().Item(log().current_task).task, "Run");
+    QStringList written;
+    for (const DayLogRecord& r : ReadDayLogRecords(File()).records) written << r.name;
+    EXPECT_EQ(written.join(' '), c.written);
+    tracker_->session().SetUi(nullptr);
+  }
 }
 
 TEST_F(LogEditTest, InsertDialogPresetsTheHourBeforeNow) {

@@ -32,6 +32,7 @@
 namespace ravell {
 
 using testing::Child;
+using testing::TypeTime;
 using testing::WhenModal;
 
 class MainWindowTest : public QObject {
@@ -453,7 +454,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(Child<QTimeEdit>(dialog, "TimeStart")->time(), QTime(8, 0));  // an hour back
       Child<QComboBox>(dialog, "ComboProject")->setEditText("Office");
       Child<QComboBox>(dialog, "Edit1")->setEditText("Mail");
-      Child<QTimeEdit>(dialog, "TimeStart")->setTime(QTime(8, 30));
+      TypeTime(Child<QTimeEdit>(dialog, "TimeStart"), "8:30:00");
       Child<QPushButton>(dialog, "SpeedButton1")->click();
     });
     f.Find<QToolButton>("InsertButton")->click();
@@ -464,7 +465,7 @@ class MainWindowTest : public QObject {
     WhenModal([](QWidget* dialog) {
       QCOMPARE(Text(dialog, "ComboProject") + "|" + Text(dialog, "Edit1"),
                QStringLiteral("Office|Mail"));
-      Child<QTimeEdit>(dialog, "TimeStart")->setTime(QTime(7, 0));
+      TypeTime(Child<QTimeEdit>(dialog, "TimeStart"), "7:00:00");
       Child<QPushButton>(dialog, "SpeedButton1")->click();
     });
     f.Item("Insert3")->trigger();
@@ -479,8 +480,7 @@ class MainWindowTest : public QObject {
     WhenModal([](QWidget* dialog) {
       QCOMPARE(dialog->windowTitle(), QStringLiteral("Change record"));
       Child<QComboBox>(dialog, "Edit1")->setEditText("Post");
-      Child<QTimeEdit>(dialog, "TimeStart")->setTime(QTime(6, 0));
-      Child<QPushButton>(dialog, "CreateTaskButton")->click();
+      TypeTime(Child<QTimeEdit>(dialog, "TimeStart"), "6:00:00");  // Return: Change
     });
     emit grid->doubleClicked(second);
     QCOMPARE(f.Rows(), (QStringList{"6:00:00-7:00:00 (1:00:00)|Post|Office",

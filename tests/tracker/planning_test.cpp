@@ -12,7 +12,9 @@
 #include "../support/fakes.h"
 #include "app/tracker.h"
 #include "common/atomicfile.h"
+#include "common/daylogrecord.h"
 #include "common/error.h"
+#include "common/timetext.h"
 #include "planning/todotree.h"
 
 namespace ravell {
@@ -118,6 +120,85 @@ TEST_F(PlanningTest, PropertiesRenamesInPlaceAndLeavesTodaysTasksAlone) {
   EXPECT_EQ(Shape(tree()), "Art Web");
   EXPECT_EQ(tracker_->day_log().Item(0).project, "Design");
   EXPECT_EQ(tracker_->day_log().Row(0).project, "Design");
+}
+
+// Once its project has no line, a record keeps the rate it was last saved
+// with: a rename or delete must not zero today's earnings in the day log,
+// nor on screen after the next start. A listed project takes its new rate.
+TEST_F(PlanningTest, RecordsOfARenamedOrDeletedProjectKeepTheirSavedRate) {
+  const QString day_log = DayLogFilePath(folder_.path(), QDate(2004, 3, 7));
+  const auto rates = [&] {
+    QStringList out;
+    for (const DayLogRecord& r : ReadDayLogRecords(ReadWholeFile(day_log)).records) {
+      out << QString("%1/%2=%3").arg(r.project, r.name).arg(r.rate);
+    }
+    return out.join(' ');
+  };
+  const auto item = [&](const QString& task) {
+    const DayLog& log = tracker_->day_log();
+    const TaskItem& i = log.Item(log.FindTask(task == "Logo" ? "P" : "Q", task));
+    return i.rate + " " + i.total;
+  };
+  for (const char* change : {"rename", "delete"}) {
+    SCOPED_TRACE(change);
+    QFile::remove(day_log);
+    Write("projects.lst", "P=12.50\r\nQ=10.00\r\n");
+    Write("todo.tre", "P\r\nQ\r\n");
+    clock_.Set(QDate(2004, 3, 7), QTime(9, 0));
+    Start();
+    tracker_->session().NewTask("P", "Logo");
+    clock_.Set(QDate(2004, 3, 7), QTime(10, 0));
+    tracker_->session().NewTask("Q", "Mail");
+    EXPECT_EQ(rates(), "P/Logo=1250 Q/Mail=1000");
+
+    Select("P");
+    if (QString(change) == "rename") {
+      ui_.project_answer = ProjectFields{"Art", "15.00"};
+      planning().Rate2Click();
+    } else {
+      messages_.answer = MsgResult::kYes;
+      planning().Delete3Click();
+    }
+    Select("Q");
+    ui_.project_answer = ProjectFields{"Q", "20.00"};
+    planning().Rate2Click();
+    clock_.Set(QDate(2004, 3, 7), QTime(11, 0));
+    tracker_->session().StopButtonClick();
+    EXPECT_EQ(rates(), "P/Logo=1250 Q/Mail=2000");
+    EXPECT_EQ(item("Logo"), "12.50 12.50");
+
+    // Read back at the next start, the record keeps its rate and earnings.
+    tracker_.reset();
+    Start();
+    EXPECT_EQ(item("Logo"), "12.50 12.50");
+    EXPECT_EQ(item("Mail"), "20.00 20.00");
+    tracker_->session().NewTask("Q", "Mail");
+    tracker_->session().StopButtonClick();
+    EXPECT_EQ(rates(), "P/Logo=1250 Q/Mail=2000 Q/Mail=2000");
+    EXPECT_TRUE(messages_.Texts().filter("rror").isEmpty());
+  }
+}
+
+// A task of a project renamed while it runs keeps its rate in both stores.
+TEST_F(PlanningTest, ARunningTaskOfARenamedProjectKeepsItsRateForTheNotesLinkToo) {
+  Start("Combine");
+  ui_.project_answer = ProjectFields{"P", "12.50"};
+  planning().Addnew1Click();
+  tracker_->session().NewTask("P", "Logo");
+  Select("P");
+  ui_.project_answer = ProjectFields{"Art", "15.00"};
+  planning().Rate2Click();
+  clock_.Set(QDate(2004, 3, 7), QTime(10, 0));
+  calls_->clear();
+  tracker_->session().StopButtonClick();
+  const QStringList saves = NotesCalls().filter("SaveToNotesDoc");
+  ASSERT_EQ(saves.size(), 1);
+  EXPECT_TRUE(saves[0].startsWith("SaveToNotesDoc|Logo|P|20040307")) << saves[0].toStdString();
+  EXPECT_EQ(saves[0].section('|', 4, 4), "12.5");
+  const DayLogContents file =
+      ReadDayLogRecords(ReadWholeFile(DayLogFilePath(folder_.path(), QDate(2004, 3, 7))));
+  ASSERT_EQ(file.records.size(), 1);
+  EXPECT_EQ(file.records[0].rate, 1250);
 }
 
 TEST_F(PlanningTest, PropertiesOfAProjectWithoutALineAddsIt) {

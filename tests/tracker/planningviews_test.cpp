@@ -26,6 +26,7 @@ namespace ravell {
 using testing::Child;
 using testing::KeyOnFocus;
 using testing::TypeIntoFocus;
+using testing::TypeTime;
 using testing::WhenModal;
 
 namespace {
@@ -175,8 +176,8 @@ class PlanningViewsTest : public QObject {
       auto* tasks = Child<QComboBox>(modal, "Edit1");
       for (int i = 0; i < tasks->count(); ++i) planned << tasks->itemText(i);
       QCOMPARE(Child<QTimeEdit>(modal, "TimeStart")->time(), QTime(11, 0));
-      Child<QTimeEdit>(modal, "TimeStart")->setTime(QTime(9, 0));
-      Child<QTimeEdit>(modal, "TimeEnd")->setTime(QTime(9, 45));
+      TypeTime(Child<QTimeEdit>(modal, "TimeStart"), "9:00:00");
+      TypeTime(Child<QTimeEdit>(modal, "TimeEnd"), "9:45:00");
       Child<QPushButton>(modal, "SpeedButton1")->click();
     });
     QCOMPARE(tracker.log_edit().InputInsertTask("Design", "Logo"), 0);
@@ -186,8 +187,7 @@ class PlanningViewsTest : public QObject {
     WhenModal([](QWidget* modal) {
       QCOMPARE(modal->windowTitle(), QStringLiteral("Change record"));
       QCOMPARE(Child<QTimeEdit>(modal, "TimeDelta")->time(), QTime(0, 45));
-      Child<QTimeEdit>(modal, "TimeStart")->setTime(QTime(8, 0));
-      Child<QPushButton>(modal, "CreateTaskButton")->click();
+      TypeTime(Child<QTimeEdit>(modal, "TimeStart"), "8:00:00");  // Return: Change
     });
     tracker.log_edit().Edit1Click(0);
     QCOMPARE(tracker.day_log().Row(0).time_frame, QStringLiteral("8:00:00-8:45:00 (0:45:00)"));

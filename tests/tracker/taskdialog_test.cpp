@@ -82,12 +82,22 @@ bool HasFocus(const QComboBox* combo) {
   return QApplication::focusWidget() == combo || QApplication::focusWidget() == combo->lineEdit();
 }
 
+// A key pressed in the task box as a user does: the dialog active, the task
+// box focused (clicked into if the focus is elsewhere), the key sent to
+// whatever widget then has the focus.
+void KeyInTaskBox(TaskDialog& dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  testing::Activate(&dialog);
+  if (!HasFocus(Child<QComboBox>(dialog, "Edit1"))) {
+    QTest::mouseClick(TaskBox(dialog), Qt::LeftButton);
+  }
+  QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
 void Press(const QString& via, TaskDialog& dialog) {
-  if (via == "focused enter") {  // where a user's key goes: the focused combo box
-    testing::Activate(&dialog);
-    KeyOnFocus(Qt::Key_Return);
-  } else if (via == "enter") {
-    QTest::keyClick(TaskBox(dialog), Qt::Key_Return);
+  if (via == "Return") {
+    KeyInTaskBox(dialog, Qt::Key_Return);
+  } else if (via == "keypad Enter") {
+    KeyInTaskBox(dialog, Qt::Key_Enter, Qt::KeypadModifier);
   } else {
     Child<QPushButton>(dialog, via.toLatin1().constData())->click();
   }
@@ -246,37 +256,86 @@ class TaskDialogTest : public QObject {
     QCOMPARE(dialog.ProjectText(), QStringLiteral("Gamma"));
   }
 
-  void PickersFollowEachOther() {
-    Harness h;
-    TaskDialog dialog(h.Hooks());
-    dialog.SetMode("Insert");
-    dialog.SetTimes(QTime(9, 0), QTime(10, 0));
-    dialog.show();
-    auto* start = Child<QTimeEdit>(dialog, "TimeStart");
-    auto* end = Child<QTimeEdit>(dialog, "TimeEnd");
-    auto* delta = Child<QTimeEdit>(dialog, "TimeDelta");
+  // The rule without the widgets: each field follows a value entered in another.
+  void IntervalFollowsEnteredValues() {
+    LinkedInterval interval;
+    interval.Set(QTime(9, 0, 0, 600), QTime(10, 0));
+    const auto times = [&interval] {
+      return interval.start().toString("H:mm:ss") + " " + interval.end().toString("H:mm:ss") + " " +
+             interval.delta().toString("H:mm:ss");
+    };
+    QCOMPARE(times(), QStringLiteral("9:00:00 10:00:00 1:00:00"));
     struct Step {
-      QTimeEdit* picker;
+      void (LinkedInterval::*entered)(QTime);
       QTime value;
       const char* expected;  // start end delta
     };
     const Step steps[] = {
-        {start, QTime(9, 30), "9:30:00 10:30:00 1:00:00"},   // end moves, delta kept
-        {end, QTime(11, 0), "9:30:00 11:00:00 1:30:00"},     // delta follows
-        {delta, QTime(0, 15), "9:30:00 9:45:00 0:15:00"},    // end follows
-        {start, QTime(23, 50), "23:50:00 0:05:00 0:15:00"},  // wraps at midnight
-        {end, QTime(23, 0), "23:50:00 23:00:00 23:10:00"},   // end before start wraps too
-        {delta, QTime(0, 0), "23:50:00 23:50:00 0:00:00"},
+        {&LinkedInterval::StartEntered, QTime(9, 30), "9:30:00 10:30:00 1:00:00"},  // delta kept
+        {&LinkedInterval::EndEntered, QTime(11, 0), "9:30:00 11:00:00 1:30:00"},
+        {&LinkedInterval::DeltaEntered, QTime(0, 15), "9:30:00 9:45:00 0:15:00"},
+        {&LinkedInterval::StartEntered, QTime(23, 50), "23:50:00 0:05:00 0:15:00"},  // wraps
+        {&LinkedInterval::EndEntered, QTime(23, 0), "23:50:00 23:00:00 23:10:00"},
+        {&LinkedInterval::DeltaEntered, QTime(0, 0), "23:50:00 23:50:00 0:00:00"},
+        {&LinkedInterval::StartEntered, QTime(23, 50), "23:50:00 23:50:00 0:00:00"},  // same
     };
     for (const Step& step : steps) {
-      step.picker->setTime(step.value);
-      QCOMPARE(Times(dialog), QString::fromLatin1(step.expected));
+      (interval.*step.entered)(step.value);
+      QCOMPARE(times(), QString::fromLatin1(step.expected));
     }
-    // Typing into a picker runs the same rules.
-    delta->setFocus();
-    delta->setSelectedSection(QDateTimeEdit::HourSection);
-    QTest::keyClick(delta, Qt::Key_Up);
-    QCOMPARE(Times(dialog), QStringLiteral("23:50:00 0:50:00 1:00:00"));
+  }
+
+  // Typed into a focused picker, a time stays as typed; the other fields
+  // follow once the typing is done (Tab on, or Return).
+  void TypedTimesStayAsTyped_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("finish");
+    QTest::addColumn<QString>("times");  // start end delta
+    // clang-format off
+    QTest::newRow("To, Tab")         << "TimeEnd"   << "12:30:00" << int(Qt::Key_Tab)    << "12:00:00 12:30:00 0:30:00";
+    QTest::newRow("To, Return")      << "TimeEnd"   << "12:30:00" << int(Qt::Key_Return) << "12:00:00 12:30:00 0:30:00";
+    QTest::newRow("To before From")  << "TimeEnd"   << "9:05:00"  << int(Qt::Key_Tab)    << "12:00:00 9:05:00 21:05:00";
+    QTest::newRow("From, Tab")       << "TimeStart" << "11:15:00" << int(Qt::Key_Tab)    << "11:15:00 12:15:00 1:00:00";
+    QTest::newRow("From, Return")    << "TimeStart" << "13:30:00" << int(Qt::Key_Return) << "13:30:00 14:30:00 1:00:00";
+    QTest::newRow("Delta, Tab")      << "TimeDelta" << "0:45:00"  << int(Qt::Key_Tab)    << "12:00:00 12:45:00 0:45:00";
+    QTest::newRow("Delta, Return")   << "TimeDelta" << "2:05:30"  << int(Qt::Key_Return) << "12:00:00 14:05:30 2:05:30";
+    // clang-format on
+  }
+  void TypedTimesStayAsTyped() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, finish);
+    QFETCH(QString, times);
+    Harness h;
+    TaskDialog dialog(h.Hooks());
+    dialog.SetMode("Insert");
+    dialog.SetTimes(QTime(12, 0), QTime(13, 0));
+    ShowActive(dialog);
+    auto* picker = Child<QTimeEdit>(dialog, field.toLatin1().constData());
+    for (int i = 0; i < 8 && QApplication::focusWidget() != picker; ++i) KeyOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), picker);
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QCOMPARE(picker->time().toString("H:mm:ss"), typed);
+    // While typing, the other fields wait.
+    for (auto* other : dialog.findChildren<QTimeEdit*>()) {
+      if (other == picker) continue;
+      const QString before = other->objectName() == "TimeStart" ? "12:00:00"
+                             : other->objectName() == "TimeEnd" ? "13:00:00"
+                                                                : "1:00:00";
+      QCOMPARE(other->time().toString("H:mm:ss"), before);
+    }
+    KeyOnFocus(static_cast<Qt::Key>(finish));
+    QCOMPARE(Times(dialog), times);
+    QVERIFY(dialog.isVisible());
+    // What the fields show is what is inserted.
+    QTest::mouseClick(Child<QPushButton>(dialog, "SpeedButton1"), Qt::LeftButton);
+    const QStringList parts = times.split(' ');
+    if (QTime::fromString(parts[1], "H:mm:ss") < QTime::fromString(parts[0], "H:mm:ss")) {
+      QCOMPARE(h.warnings, QStringList{"A record cannot end before it starts."});
+    } else {
+      QCOMPARE(h.calls, QStringList{"insert|Alpha||" + parts[0] + "|" + parts[1]});
+    }
   }
 
   void ConfirmsByMode_data() {
@@ -285,23 +344,22 @@ class TaskDialogTest : public QObject {
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("call");
     // clang-format off
-    QTest::newRow("New, Enter")            << "New"      << "enter"             << 1
-                                           << "new|Alpha|Write";
+    // Return and the keypad's Enter in the task box act as OK, but for "Change".
+    for (const char* key : {"Return", "keypad Enter"}) {
+      const auto row = [key](const char* mode) { return QString("%1, %2").arg(mode, key).toLatin1(); };
+      QTest::newRow(row("New")) << "New" << key << 1 << "new|Alpha|Write";
+      QTest::newRow(row("Insert")) << "Insert" << key << 1 << "insert|Alpha|Write|9:00:00|10:00:00";
+      QTest::newRow(row("Add ToDo")) << "Add ToDo" << key << 1 << "";
+      QTest::newRow(row("Pause")) << "Pause" << key << 1 << "";
+      // Only the Change button confirms a change; Enter closes, as OK does.
+      QTest::newRow(row("Change")) << "Change" << key << 2 << "";
+    }
     QTest::newRow("New, OK")               << "New"      << "SpeedButton1"      << 1
                                            << "new|Alpha|Write";
-    QTest::newRow("New, focused Enter")    << "New"      << "focused enter"     << 1
-                                           << "new|Alpha|Write";
-    QTest::newRow("Insert, Enter")         << "Insert"   << "enter"             << 1
-                                           << "insert|Alpha|Write|9:00:00|10:00:00";
-    QTest::newRow("Add ToDo, Enter")       << "Add ToDo" << "enter"             << 1 << "";
-    QTest::newRow("Pause, Enter")          << "Pause"    << "enter"             << 1 << "";
     QTest::newRow("Pause, OK")             << "Pause"    << "SpeedButton1"      << 1 << "";
     QTest::newRow("Pause, Create task")    << "Pause"    << "CreateTaskButton"  << 1 << "";
     QTest::newRow("Pause, Cancel pause")   << "Pause"    << "CancelPauseButton" << 2 << "";
     QTest::newRow("Pause, Skip this time") << "Pause"    << "SkipTimeButton"    << 5 << "";
-    // Only the Change button confirms a change.
-    QTest::newRow("Change, Enter")         << "Change"   << "enter"             << 2 << "";
-    QTest::newRow("Change, focused Enter") << "Change"   << "focused enter"     << 2 << "";
     QTest::newRow("Change, OK")            << "Change"   << "SpeedButton1"      << 2 << "";
     QTest::newRow("Change, Change")        << "Change"   << "CreateTaskButton"  << 1 << "";
     QTest::newRow("Change, Cancel")        << "Change"   << "CancelPauseButton" << 2 << "";
@@ -329,8 +387,12 @@ class TaskDialogTest : public QObject {
 
   void EveryOtherCloseIsCancel() {
     const std::function<void(TaskDialog&)> closers[] = {
-        [](TaskDialog& d) { QTest::keyClick(TaskBox(d), Qt::Key_Escape); },
-        [](TaskDialog& d) { QTest::keyClick(Child<QComboBox>(d, "ComboProject"), Qt::Key_Escape); },
+        [](TaskDialog& d) { KeyInTaskBox(d, Qt::Key_Escape); },
+        [](TaskDialog& d) {  // in the project box
+          testing::Activate(&d);
+          KeyOnFocus(Qt::Key_Backtab);
+          KeyOnFocus(Qt::Key_Escape);
+        },
         [](TaskDialog& d) { d.close(); },
     };
     for (const auto& close : closers) {
@@ -354,18 +416,18 @@ class TaskDialogTest : public QObject {
     const QString equals =
         "A project name cannot hold \"=\": it separates the name from the rate in projects.lst.";
     // clang-format off
-    QTest::newRow("tab in task, New")      << "New"      << "Alpha"   << "a\tb"  << "enter" << breaks;
-    QTest::newRow("LF in project, Insert") << "Insert"   << "Al\npha" << "Write" << "enter" << breaks;
+    QTest::newRow("tab in task, New")      << "New"      << "Alpha"   << "a\tb"  << "Return" << breaks;
+    QTest::newRow("LF in project, Insert") << "Insert"   << "Al\npha" << "Write" << "Return" << breaks;
     QTest::newRow("CR in task, Add ToDo")  << "Add ToDo" << "Alpha"   << "a\rb"  << "SpeedButton1"
                                            << breaks;
     QTest::newRow("tab in project, Pause") << "Pause"    << "Al\tpha" << "Write"
                                            << "CreateTaskButton" << breaks;
     QTest::newRow("LF in task, Change")    << "Change"   << "Alpha"   << "a\nb"
                                            << "CreateTaskButton" << breaks;
-    QTest::newRow("= in project, New")     << "New"      << "A=B"     << "Write" << "enter" << equals;
+    QTest::newRow("= in project, New")     << "New"      << "A=B"     << "Write" << "Return" << equals;
     QTest::newRow("= in project, Add ToDo") << "Add ToDo" << "="      << "Write" << "SpeedButton1"
                                             << equals;
-    QTest::newRow("= in project, Insert")  << "Insert"   << "Rate=5"  << "Write" << "enter" << equals;
+    QTest::newRow("= in project, Insert")  << "Insert"   << "Rate=5"  << "Write" << "Return" << equals;
     // clang-format on
   }
   void RefusesNamesThatBreakTheFiles() {
@@ -501,7 +563,7 @@ class TaskDialogTest : public QObject {
       dialog.SetMode(mode);
       dialog.SetTimes(QTime(10, 0), QTime(9, 0));
       dialog.show();
-      Press(QString(mode) == "Insert" ? "enter" : "CreateTaskButton", dialog);
+      Press(QString(mode) == "Insert" ? "Return" : "CreateTaskButton", dialog);
       QVERIFY2(dialog.isVisible(), mode);
       QVERIFY(h.calls.isEmpty());
       QCOMPARE(h.warnings, QStringList{"A record cannot end before it starts."});
@@ -524,7 +586,7 @@ class TaskDialogTest : public QObject {
       closer.stop();
     });
     closer.start(10);
-    QTest::keyClick(TaskBox(dialog), Qt::Key_Return);
+    Press("Return", dialog);
     QCOMPARE(shown, QStringLiteral("Task and project names cannot hold tabs or line breaks."));
     QVERIFY(dialog.isVisible());
     QVERIFY(h.calls.isEmpty());
@@ -548,7 +610,7 @@ class TaskDialogTest : public QObject {
     const QRect screen = owner.screen()->availableGeometry();
     QCOMPARE(dialog.frameGeometry().center(), screen.center());
     // Confirming from the tray leaves the hidden main window hidden.
-    QTest::keyClick(TaskBox(dialog), Qt::Key_Return);
+    Press("Return", dialog);
     QCOMPARE(h.calls, QStringList{"new|Alpha|"});
     QVERIFY(!owner.isVisible());
   }

@@ -78,6 +78,30 @@ void TaskForm::Confirm(const QString& project, const QString& task, QTime start,
   }
 }
 
+void LinkedInterval::Set(QTime start, QTime end) {
+  start_ = TaskForm::WholeSeconds(start);
+  end_ = TaskForm::WholeSeconds(end);
+  delta_ = TaskForm::Between(start_, end_);
+}
+
+void LinkedInterval::StartEntered(QTime start) {
+  start = TaskForm::WholeSeconds(start);
+  if (start == start_) return;
+  start_ = start;
+  end_ = TaskForm::Plus(start_, delta_);
+  delta_ = TaskForm::Between(start_, end_);
+}
+
+void LinkedInterval::EndEntered(QTime end) {
+  end_ = TaskForm::WholeSeconds(end);
+  delta_ = TaskForm::Between(start_, end_);
+}
+
+void LinkedInterval::DeltaEntered(QTime delta) {
+  delta_ = TaskForm::WholeSeconds(delta);
+  end_ = TaskForm::Plus(start_, delta_);
+}
+
 QTime TaskForm::WholeSeconds(QTime time) {
   if (!time.isValid()) return QTime(0, 0);
   return QTime(time.hour(), time.minute(), time.second());

@@ -28,6 +28,30 @@ struct TaskDialogHooks {
   qsizetype max_name_bytes = 0;
 };
 
+// The interval of the From, To and Delta pickers: each follows a value the
+// user finished entering in another (not each keystroke, which would rewrite
+// the time being typed). Whole seconds; times wrap at midnight.
+class LinkedInterval {
+ public:
+  // The delta follows from the two.
+  void Set(QTime start, QTime end);
+  // End = start + delta, then delta = end - start.
+  void StartEntered(QTime start);
+  // Delta = end - start.
+  void EndEntered(QTime end);
+  // End = start + delta.
+  void DeltaEntered(QTime delta);
+
+  QTime start() const { return start_; }
+  QTime end() const { return end_; }
+  QTime delta() const { return delta_; }
+
+ private:
+  QTime start_{0, 0};
+  QTime end_{0, 0};
+  QTime delta_{0, 0};
+};
+
 // The task dialog's rules without its widgets: its modes, what each shows,
 // what a confirmation checks and what it does. The dialog shows the fields
 // and the messages.

@@ -162,7 +162,12 @@ QStringList Tracker::TaskDialogProjects() {
 void Tracker::SaveRecordToNotes(const QString& task, const QString& project, const QString& task_id,
                                 DateTime time_start, DateTime time_end) {
   if (!notes_) return;
-  notes_queue_.Save(task, project, task_id, projects_.Rate(project), time_start, time_end);
+  // A record of a renamed or deleted project keeps its rate here as in the day log.
+  const double rate =
+      projects_.Lists(project)
+          ? projects_.Rate(project)
+          : static_cast<double>(day_log_.RecordRate({{}, task, project, task_id})) / 100;
+  notes_queue_.Save(task, project, task_id, rate, time_start, time_end);
   SendNotesRecords();
 }
 
@@ -184,7 +189,8 @@ void Tracker::SendNotesRecords() {
 }
 
 void Tracker::SaveToXML(const QDate& day) {
-  WriteFileAtomic(DayLogPath(env_.program_folder, day), ComposeDayLog(day_log_, projects_, day));
+  WriteFileAtomic(DayLogPath(env_.program_folder, day), ComposeDayLog(day_log_, day));
+  day_log_.KeepWrittenRates();
 }
 
 void Tracker::CreateDayLogIfMissing(const QDate& day) {

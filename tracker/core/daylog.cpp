@@ -15,10 +15,12 @@ DayLog::DayLog(const ProjectRates& projects, QObject* parent)
 
 void DayLog::SetRow(int index, const LogRow& row) {
   rows_[index] = row;
+  KeepRateOfNewRow(row);
   emit RowsChanged();
 }
 
 int DayLog::AppendRow(const LogRow& row) {
+  KeepRateOfNewRow(row);
   if (empty() && rows_[0] == LogRow{}) {
     rows_[0] = row;
   } else {
@@ -29,6 +31,7 @@ int DayLog::AppendRow(const LogRow& row) {
 }
 
 void DayLog::InsertRow(int index, const LogRow& row) {
+  KeepRateOfNewRow(row);
   rows_.insert(index, row);
   emit RowsChanged();
 }
@@ -44,9 +47,20 @@ void DayLog::MoveRow(int from, int to) {
   emit RowsChanged();
 }
 
+int DayLog::FindPlace(DateTime start) const {
+  const qint64 start_ms = ToMilliseconds(ParseTime(FormatTime(start)));
+  for (int i = 0; i < row_count(); ++i) {
+    const QString row_start = ParseTimeString(rows_[i].time_frame, QStringLiteral("TimeStart"));
+    if (row_start.isEmpty()) return i;
+    if (ToMilliseconds(ParseTime(row_start)) > start_ms) return i;
+  }
+  return row_count();
+}
+
 void DayLog::Clear() {
   rows_ = {LogRow{}};
   items_.clear();
+  kept_rates_.clear();
   current_task = -1;
   emit RowsChanged();
   emit ItemsChanged();
@@ -99,7 +113,7 @@ RecountResult DayLog::RecountTotalTask(const QString& project, const QString& na
     TaskItem item;
     item.task = name;
     item.project = project;
-    item.rate = projects_.RateText(project);
+    item.rate = StoredRateText(project, name);
     item.total = item.rate.isEmpty() ? QString() : QStringLiteral("0.00");
     items_.append(item);
     index = item_count() - 1;
@@ -113,6 +127,8 @@ RecountResult DayLog::RecountTotalTask(const QString& project, const QString& na
       task_time += ParseTime(ParseTimeString(row.time_frame, QStringLiteral("TimeDelta")));
       items_[index].time = FormatTime(task_time);
     }
+    // A record read before its item got a rate: its project lost its line.
+    if (belongs && items_[index].rate.isEmpty()) items_[index].rate = StoredRateText(project, name);
     if (!belongs) {
       QString running_task, running_project;
       if (stop_enabled && current_task >= 0 && current_task < item_count()) {
@@ -178,7 +194,8 @@ void DayLog::RecountTotalRate() {
 
 void DayLog::InsertSavedTask(const QString& project, const QString& name, DateTime end,
                              DateTime start, const QString& task_id,
-                             std::optional<DateTime> duration) {
+                             std::optional<DateTime> duration, std::optional<qint64> rate) {
+  if (rate && !task_id.isEmpty()) kept_rates_.insert(task_id, {project, *rate});
   RecountTotalTask(project, name);
   const LogRow row{duration ? TimeFrameText(start, end, *duration) : TimeFrameText(start, end),
                    name, project, task_id};
@@ -198,8 +215,45 @@ void DayLog::InsertSavedTask(const QString& project, const QString& name, DateTi
     }
     rows_.insert(place, row);
   }
+  if (!rate) KeepRateOfNewRow(row);
   emit RowsChanged();
   RecountTotalTask(project, name);
+}
+
+void DayLog::KeepRateOfNewRow(const LogRow& row) {
+  // A record never saved yet keeps the rate its project had when it was made.
+  if (row.task_id.isEmpty() || !projects_.Lists(row.project) || KeptRateOf(row)) return;
+  kept_rates_.insert(row.task_id, {row.project, projects_.StoredRate(row.project)});
+}
+
+std::optional<qint64> DayLog::KeptRateOf(const LogRow& row) const {
+  const auto kept = kept_rates_.constFind(row.task_id);
+  // A record moved to another project has no rate of its own there.
+  if (kept == kept_rates_.constEnd() || kept->project != row.project) return std::nullopt;
+  return kept->rate;
+}
+
+qint64 DayLog::RecordRate(const LogRow& row) const {
+  if (projects_.Lists(row.project)) return projects_.StoredRate(row.project);
+  return KeptRateOf(row).value_or(0);
+}
+
+void DayLog::KeepWrittenRates() {
+  for (const LogRow& row : rows_) {
+    if (row.task_id.isEmpty() || !projects_.Lists(row.project)) continue;
+    kept_rates_.insert(row.task_id, {row.project, projects_.StoredRate(row.project)});
+  }
+}
+
+QString DayLog::StoredRateText(const QString& project, const QString& name) const {
+  if (projects_.Lists(project)) return projects_.RateText(project);
+  // The rate the task's records were saved with, so their earnings still show.
+  for (const LogRow& row : rows_) {
+    if (row.task != name || row.project != project) continue;
+    const std::optional<qint64> rate = KeptRateOf(row);
+    if (rate && *rate != 0) return MoneyText(static_cast<double>(*rate) / 100);
+  }
+  return QString();
 }
 
 void DayLog::SetStatusTexts(const QString& time_text, const QString& rate_text) {

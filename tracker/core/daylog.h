@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -61,6 +62,10 @@ class DayLog : public QObject {
   void RemoveRow(int index);
   // The row leaves its place and the rows between close up.
   void MoveRow(int from, int to);
+  // Index of the first row that starts later than start (whole seconds); a
+  // row without a start (the running row, an empty log) ends the search.
+  // Throws ConvertError for a row whose start does not parse.
+  int FindPlace(DateTime start) const;
   // Empties log and task list (midnight).
   void Clear();
 
@@ -79,9 +84,19 @@ class DayLog : public QObject {
   void SetTotalTask(const QString& project, const QString& name);
   void RecountTotalTime();
   void RecountTotalRate();
-  // duration: the record's own, where its two times cannot tell it.
+  // duration: the record's own, where its two times cannot tell it; rate:
+  // the one it was saved with.
   void InsertSavedTask(const QString& project, const QString& name, DateTime end, DateTime start,
-                       const QString& task_id, std::optional<DateTime> duration = std::nullopt);
+                       const QString& task_id, std::optional<DateTime> duration = std::nullopt,
+                       std::optional<qint64> rate = std::nullopt);
+
+  // The rate a row is written with: its project's current one while the
+  // project has a line in the list; after a rename or delete, the one the
+  // record was last saved with, so its earnings are not lost.
+  qint64 RecordRate(const LogRow& row) const;
+  // The rows were written: each row of a listed project keeps the rate it
+  // was written with.
+  void KeepWrittenRates();
 
   // Earnings in cents for a task time at an hourly rate per second; wraps
   // with the time at 24 hours.
@@ -122,6 +137,15 @@ class DayLog : public QObject {
   const ProjectRates& projects_;
   QList<LogRow> rows_;
   QList<TaskItem> items_;
+  // By record id: the project and rate a record was last saved with.
+  struct KeptRate {
+    QString project;
+    qint64 rate = 0;
+  };
+  QHash<QString, KeptRate> kept_rates_;
+  void KeepRateOfNewRow(const LogRow& row);
+  std::optional<qint64> KeptRateOf(const LogRow& row) const;
+  QString StoredRateText(const QString& project, const QString& name) const;
   QString status_time_text_ = TotalTimeText(0);
   QString status_rate_text_ = TotalRateText(0);
 };

@@ -10,11 +10,10 @@
 #include "common/textcodec.h"
 #include "common/timetext.h"
 #include "daylog.h"
-#include "projectrates.h"
 
 namespace ravell {
 
-QByteArray ComposeDayLog(const DayLog& log, const ProjectRates& projects, const QDate& today) {
+QByteArray ComposeDayLog(const DayLog& log, const QDate& today) {
   QByteArray out;
   if (log.Row(0).task.isEmpty()) return out;
   for (int i = 0; i < log.row_count(); ++i) {
@@ -38,7 +37,7 @@ QByteArray ComposeDayLog(const DayLog& log, const ProjectRates& projects, const 
     record.name = ToFileText(row.task);
     record.project = ToFileText(row.project);
     record.task_id = ToFileText(row.task_id);
-    record.rate = projects.StoredRate(row.project);
+    record.rate = log.RecordRate(row);
     out += ComposeDayLogRecord(record, DayLogForm::kTracker);
   }
   return out;
@@ -79,7 +78,7 @@ DayLogLoad LoadDayLog(const QByteArray& data, DayLog& log, const QDate& day) {
         }
       }
       log.InsertSavedTask(FromFileText(record.project), FromFileText(record.name), end, start,
-                          FromFileText(record.task_id), duration);
+                          FromFileText(record.task_id), duration, record.rate);
       ++result.loaded;
     } catch (const ConvertError& e) {
       result.problems << e.message();

@@ -8,12 +8,12 @@
 namespace ravell {
 
 class DayLog;
-class ProjectRates;
 
 // Today's day log file: the whole log grid, one record a row, the running
 // row written from its start up to the last save. An empty log is 0 bytes;
-// a row without task, project or record id is never written.
-QByteArray ComposeDayLog(const DayLog& log, const ProjectRates& projects, const QDate& today);
+// a row without task, project or record id is never written. Rates as
+// DayLog::RecordRate gives them.
+QByteArray ComposeDayLog(const DayLog& log, const QDate& today);
 
 struct DayLogLoad {
   int loaded = 0;

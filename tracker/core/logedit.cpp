@@ -40,16 +40,7 @@ QDate LogEdit::LogDay() const {
 
 DateTime LogEdit::OnLogDay(QTime time) const { return EncodeDate(LogDay()) + EncodeTime(time); }
 
-int LogEdit::FindPlace(DateTime start) const {
-  const DayLog& log = log_;
-  const qint64 start_ms = ToMilliseconds(ParseTime(FormatTime(start)));
-  for (int i = 0; i < log.row_count(); ++i) {
-    const QString row_start = Part(log.Row(i), "TimeStart");
-    if (row_start.isEmpty()) return i;
-    if (ToMilliseconds(ParseTime(row_start)) > start_ms) return i;
-  }
-  return log.row_count();
-}
+int LogEdit::FindPlace(DateTime start) const { return log_.FindPlace(start); }
 
 RecordFields LogEdit::InsertPresets(const QString& project, const QString& task, QTime now) {
   RecordFields fields;
@@ -83,15 +74,26 @@ int LogEdit::InsertTask(const QString& project_text, const QString& task_text, D
   const QString task_id = given_task_id.isEmpty() ? NewTaskId(LogDay()) : given_task_id;
   const QString task = TaskOrDefault(task_text);
   const QString project = ProjectOrDefault(project_text);
-  log.RecountTotalTask(project, task);
   const LogRow record{TimeFrameText(start, end), task, project, task_id};
+  const bool empty = log.Row(0).time_frame.isEmpty();
   int place = 0;
-  if (log.Row(0).time_frame.isEmpty()) {
+  if (!empty) {
+    // The running row stays last and holds its start alone, so the search
+    // stops there; a record after its start would break the order.
+    place = FindPlace(start);
+    if (session_.state() == SessionState::kRunning && place == log.row_count() - 1) {
+      const QString running_start = log.Row(place).time_frame;
+      if (ToMilliseconds(ParseTime(FormatTime(start))) > ToMilliseconds(ParseTime(running_start))) {
+        throw Error(QStringLiteral("While a task runs, a record can be inserted only before its "
+                                   "start at %1; stop the task first.")
+                        .arg(running_start));
+      }
+    }
+  }
+  log.RecountTotalTask(project, task);
+  if (empty) {
     log.SetRow(0, record);
   } else {
-    place = FindPlace(start);
-    // The session's own row stays last, running or paused.
-    if (log.stop_enabled) place = std::min(place, log.row_count() - 1);
     log.InsertRow(place, record);
   }
   log.RecountTotalTask(project, task);
@@ -109,7 +111,7 @@ bool LogEdit::CanChange(int row) const {
 bool LogEdit::CanDelete(int row) const {
   const DayLog& log = log_;
   if (row < 0 || row >= log.row_count() || log.Row(row).task.isEmpty()) return false;
-  return !(log.stop_enabled && row == log.row_count() - 1);
+  return row != session_.SessionRow();
 }
 
 int LogEdit::Edit1Click(int r) {

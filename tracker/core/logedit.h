@@ -33,8 +33,9 @@ class LogEditUi {
 };
 
 // Editing today's log by hand: insert, change and delete records, keeping the
-// log in start-time order and saving each change at once. The running row
-// (and while paused the paused task's row) stays last and is never touched.
+// log in start-time order and saving each change at once. The session's own
+// row (running, or the paused task's) is never changed or deleted; the
+// running row stays last, so no record may start after it.
 class LogEdit {
  public:
   LogEdit(DayLog& log, TaskSession& session, DayStore& store, const Clock& clock,

@@ -10,6 +10,8 @@ namespace ravell {
 class ProjectRates {
  public:
   virtual ~ProjectRates() = default;
+  // Whether the project has a line in the list.
+  virtual bool Lists(const QString& name) const = 0;
   // The rate text as the list keeps it; empty when the project has no line.
   virtual QString RateText(const QString& name) const = 0;
   // Hundredths per hour as the day log keeps it, halves to even.

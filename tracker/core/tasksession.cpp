@@ -26,6 +26,22 @@ SessionState TaskSession::state() const {
   return commands_.pause_down ? SessionState::kPaused : SessionState::kRunning;
 }
 
+int TaskSession::SessionRow() const {
+  const DayLog& log = log_;
+  switch (state()) {
+    case SessionState::kStopped:
+      return -1;
+    case SessionState::kRunning:
+      return log.row_count() - 1;
+    case SessionState::kPaused:
+      for (int i = log.row_count() - 1; i >= 0; --i) {
+        if (log.Row(i).task_id == paused_row_.task_id) return i;
+      }
+      return -1;
+  }
+  return -1;
+}
+
 void TaskSession::SetTray(TrayImage image) {
   tray_image_ = image;
   if (ui_) ui_->TrayImageChanged(image);
@@ -123,6 +139,7 @@ void TaskSession::PauseButtonClick() {
     const Moment now = clock_.Read();
     CloseLastRow(now);
     const LogRow closed = log.Row(log.row_count() - 1);
+    paused_row_ = closed;
     SaveTask(closed.task, closed.project, now.local, log.interval_start.local, closed.task_id);
     log.interval_start = now;
     SetTray(TrayImage::kPaused);
@@ -143,7 +160,8 @@ void TaskSession::PauseButtonClick() {
   // Shut down while the dialog was open: the pause was dropped with its row.
   if (!commands_.stop) return;
   const int last = log.row_count() - 1;
-  const LogRow before = log.Row(last - 1);
+  // Records inserted during the pause may lie between it and the new row.
+  const LogRow before = paused_row_;
   const Moment answered = clock_.Read();
   if (log_date_.isValid() && DateOf(answered.local) > log_date_) {
     ResolvePauseOnNewDay(answer, before, answered);
@@ -157,14 +175,17 @@ void TaskSession::PauseButtonClick() {
       const QString project =
           answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
       log.SetRow(last, {QString(), task, project, NewTaskId(log_date_)});
+      const DateTime pause_start = log.interval_start.local;
       StartTask(answer.project, answer.task, true, clock_.Read());
       const int now_last = log.row_count() - 1;
       const LogRow pause_row = log.Row(now_last - 1);
-      const LogRow resumed = log.Row(now_last - 2);
-      log.SetRow(now_last, {log.Row(now_last).time_frame, resumed.task, resumed.project,
+      log.SetRow(now_last, {log.Row(now_last).time_frame, before.task, before.project,
                             NewTaskId(DateOf(log.interval_start.local))});
+      // Records inserted during the pause that start after it stay after it.
+      const int place = log.FindPlace(pause_start);
+      if (place < now_last - 1) log.MoveRow(now_last - 1, place);
       log.SetTotalTask(pause_row.project, pause_row.task);
-      log.SetTotalTask(resumed.project, resumed.task);
+      log.SetTotalTask(before.project, before.task);
       if (store_.WritesDayLog()) {
         try {
           store_.SaveToXML(log_date_);

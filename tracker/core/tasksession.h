@@ -78,6 +78,9 @@ class TaskSession {
   QDate log_date() const { return log_date_; }
   void SetLogDate(const QDate& date) { log_date_ = date; }
   bool pause_dialog_open() const { return pause_dialog_open_; }
+  // The session's own row: the running row, or while paused the row the
+  // pause closed (records inserted later may follow it); -1 when stopped.
+  int SessionRow() const;
   // The last save of a closed interval failed: it lives in memory alone.
   bool day_log_unsaved() const { return day_log_unsaved_; }
 
@@ -123,6 +126,8 @@ class TaskSession {
   bool rollover_busy_ = false;
   bool day_log_unsaved_ = false;
   QDate log_date_;
+  // The row the pause closed, whose task goes on when the pause ends.
+  LogRow paused_row_;
   Moment last_reading_;  // of the last tick, to tell a set clock from passing time
   QString bad_auto_save_interval_;
 };

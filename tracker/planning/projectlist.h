@@ -36,6 +36,7 @@ class ProjectList : public ProjectRates {
   static QString RateTextOf(const QString& line);
 
   int Find(const QString& name) const;
+  bool Lists(const QString& name) const override { return Find(name) >= 0; }
   // Empty when the project has no line.
   QString RateText(const QString& name) const override;
   // The rate read as a number, 0 when missing or not a number.

@@ -873,9 +873,11 @@ void MainWindow::abcTrayIcon1MouseMove() {
   const int current = log.current_task;
   const QString time =
       current >= 0 && current < log.item_count() ? log.Item(current).time : QString();
-  const QString hint =
-      TrayHint(tracker_.session().state(), log.day_total, log.Row(log.row_count() - 1), time,
-               Elapsed(log.interval_start, tracker_.clock().Read()));
+  // While paused, records inserted since may follow the paused task's row.
+  const int row = tracker_.session().SessionRow();
+  const QString hint = TrayHint(tracker_.session().state(), log.day_total,
+                                log.Row(row >= 0 ? row : log.row_count() - 1), time,
+                                Elapsed(log.interval_start, tracker_.clock().Read()));
   // Runs every tick; a desktop tray is told only of a real change.
   if (hint != tray_->toolTip()) tray_->setToolTip(hint);
 }

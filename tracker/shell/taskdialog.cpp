@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -32,8 +33,41 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   return label;
 }
 
+// Takes a time typed in full, as "12:30:00": a section that is full moves
+// the cursor on by itself, and the ":" typed next would skip a section more
+// (12:30:00 became 12:00:30), so that ":" is taken as already done.
+class TypedTimeEdit : public QTimeEdit {
+ public:
+  using QTimeEdit::QTimeEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    const bool separator = text == QLatin1String(":");
+    if (separator && moved_on_) {
+      moved_on_ = false;
+      event->accept();
+      return;
+    }
+    const int section = currentSectionIndex();
+    QTimeEdit::keyPressEvent(event);
+    moved_on_ = text.size() == 1 && text[0].isDigit() && currentSectionIndex() != section;
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    moved_on_ = false;
+    QTimeEdit::focusInEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    moved_on_ = false;  // the cursor is where the user put it
+    QTimeEdit::mousePressEvent(event);
+  }
+
+ private:
+  bool moved_on_ = false;
+};
+
 QTimeEdit* MakePicker(const char* name, QWidget* parent) {
-  auto* picker = new QTimeEdit(parent);
+  auto* picker = new TypedTimeEdit(parent);
   picker->setObjectName(QLatin1String(name));
   picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
   picker->setTime(QTime(0, 0));
@@ -86,9 +120,11 @@ TaskDialog::TaskDialog(TaskDialogHooks hooks, QWidget* parent)
   delta_label_ = MakeLabel("DeltaLabel", QStringLiteral("Delta:"), this);
   time_delta_ = MakePicker("TimeDelta", this);
   delta_label_->setBuddy(time_delta_);
-  connect(time_start_, &QTimeEdit::timeChanged, this, &TaskDialog::TimeStartChange);
-  connect(time_end_, &QTimeEdit::timeChanged, this, &TaskDialog::TimeEndChange);
-  connect(time_delta_, &QTimeEdit::timeChanged, this, &TaskDialog::TimeDeltaChange);
+  // On the value the user finished entering (Enter, Tab, a click elsewhere):
+  // each keystroke's value is only part of the time being typed.
+  connect(time_start_, &QTimeEdit::editingFinished, this, &TaskDialog::TimeStartChange);
+  connect(time_end_, &QTimeEdit::editingFinished, this, &TaskDialog::TimeEndChange);
+  connect(time_delta_, &QTimeEdit::editingFinished, this, &TaskDialog::TimeDeltaChange);
 
   skip_time_button_ = MakeButton("SkipTimeButton", QStringLiteral("Skip this time"), this);
   connect(skip_time_button_, &QPushButton::clicked, this, [this] { done(kIgnore); });
@@ -125,13 +161,14 @@ void TaskDialog::SetProjectText(const QString& project) {
 void TaskDialog::SetTaskText(const QString& task) { edit1_->setEditText(task); }
 
 void TaskDialog::SetTimes(QTime start, QTime end) {
-  start = TaskForm::WholeSeconds(start);
-  end = TaskForm::WholeSeconds(end);
-  linking_times_ = true;
-  time_start_->setTime(start);
-  time_end_->setTime(end);
-  time_delta_->setTime(TaskForm::Between(start, end));
-  linking_times_ = false;
+  interval_.Set(start, end);
+  ShowInterval();
+}
+
+void TaskDialog::ShowInterval() {
+  time_start_->setTime(interval_.start());
+  time_end_->setTime(interval_.end());
+  time_delta_->setTime(interval_.delta());
 }
 
 QString TaskDialog::ProjectText() const { return combo_project_->currentText(); }
@@ -351,25 +388,18 @@ void TaskDialog::Warn(const QString& text) {
 }
 
 void TaskDialog::TimeStartChange() {
-  if (linking_times_) return;
-  linking_times_ = true;
-  time_end_->setTime(TaskForm::Plus(StartTime(), DeltaTime()));
-  time_delta_->setTime(TaskForm::Between(StartTime(), EndTime()));
-  linking_times_ = false;
+  interval_.StartEntered(time_start_->time());
+  ShowInterval();
 }
 
 void TaskDialog::TimeEndChange() {
-  if (linking_times_) return;
-  linking_times_ = true;
-  time_delta_->setTime(TaskForm::Between(StartTime(), EndTime()));
-  linking_times_ = false;
+  interval_.EndEntered(time_end_->time());
+  ShowInterval();
 }
 
 void TaskDialog::TimeDeltaChange() {
-  if (linking_times_) return;
-  linking_times_ = true;
-  time_end_->setTime(TaskForm::Plus(StartTime(), DeltaTime()));
-  linking_times_ = false;
+  interval_.DeltaEntered(time_delta_->time());
+  ShowInterval();
 }
 
 }  // namespace ravell

@@ -73,8 +73,10 @@ class TaskDialog : public QDialog {
   void LayOut();
   void CentreOnOwner();
 
+  void ShowInterval();
+
   TaskForm form_;
-  bool linking_times_ = false;
+  LinkedInterval interval_;
 
   QLabel* project_label_;
   QComboBox* combo_project_;
