@@ -76,6 +76,22 @@ uninstall_programs() {
   (cd "$folder" && ls -A)
 }
 
+# Programs are replaced or removed only while none runs from the folder; a
+# running program's lock file holds its process id first.
+refuse_while_running() {
+  local program pid real
+  real=$(readlink -f "$folder")
+  for program in ravell rvreporter; do
+    pid=$(head -n 1 "$folder/.$program.lock" 2>/dev/null || true)
+    # A lock left by a killed program may name a process id now reused.
+    if [[ $pid =~ ^[0-9]+$ && $(readlink "/proc/$pid/exe" 2>/dev/null) == "$real/$program"* ]]; then
+      echo "setup.sh: $program runs from $folder (process $pid); shut it down and run this again." >&2
+      exit 1
+    fi
+  done
+}
+
+if ((install || uninstall)); then refuse_while_running; fi
 if ((uninstall)); then
   uninstall_programs
   exit 0
@@ -161,16 +177,6 @@ fi
 # Only program files are written; the records and settings beside them are
 # never part of the install.
 install_programs() {
-  # A running program's lock file holds its process id first.
-  local lock pid
-  for lock in "$folder"/.ravell.lock "$folder"/.rvreporter.lock; do
-    pid=$(head -n 1 "$lock" 2>/dev/null || true)
-    if [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
-      echo "setup.sh: $(basename "$lock" .lock | tr -d .) runs from $folder (process $pid);" \
-        "shut it down and run this again." >&2
-      exit 1
-    fi
-  done
   cmake --install "$build_dir" --prefix "$data_home" --strip >/dev/null
   # An upgrade adds to the list, so an uninstall also finds what an older
   # version installed.
