@@ -180,7 +180,9 @@ install_programs() {
   cmake --install "$build_dir" --prefix "$data_home" --strip >/dev/null
   # An upgrade adds to the list, so an uninstall also finds what an older
   # version installed.
-  cat "$build_dir/install_manifest.txt" "$manifest" 2>/dev/null | sort -u >"$build_dir/installed-files"
+  local listed=("$build_dir/install_manifest.txt")
+  if [[ -e $manifest ]]; then listed+=("$manifest"); fi
+  sort -u "${listed[@]}" >"$build_dir/installed-files"
   mv "$build_dir/installed-files" "$manifest"
   # A script, not a link: it runs the program from its folder whatever the
   # desktop does with links.

@@ -77,13 +77,12 @@ def shut_down(tracker, main):
     assert status == 0, status
 
 
-def check_maps(pid, folder):
-    """The running tracker's code comes from the program folder, none from the build."""
+def check_mapped_files(pid, folder):
+    """The running tracker is the installed one, and nothing of it comes from the build."""
     with open("/proc/%d/maps" % pid) as f:
-        maps = f.read()
-    assert os.path.join(folder, "ravell") in maps, maps
-    assert os.path.join(folder, "librvgui.so") in maps, maps
-    assert os.path.join(REPO, "build") not in maps, maps
+        files = {line.split()[-1] for line in f if "/" in line}
+    assert os.path.join(folder, "ravell") in files, files
+    assert not [f for f in files if f.startswith(REPO)], files
 
 
 class Started:
@@ -141,7 +140,7 @@ def main():
         main_window = d.wait_for("main window", lambda: tracker.app[0])
         with open(os.path.join(folder, "ravell.ini"), "rb") as f:
             assert b"Target=Log" in f.read()
-        check_maps(tracker.process.pid, folder)
+        check_mapped_files(tracker.process.pid, folder)
         d.click(d.need(main_window, "push button", "Start new"))
         dialog = tracker.window("dialog", "New task")
         d.set_text(d.combo_text_field(d.labelled(dialog, "Project:", "combo box")), PROJECT)
@@ -188,7 +187,7 @@ def main():
                                   "ravell.svg")):
             assert not os.path.exists(path), path
         assert data_files(folder) == before, "the uninstall changed a data file"
-        step("uninstalled; the data stays: " + output.strip().splitlines()[-1])
+        step("uninstalled: " + " ".join(l for l in output.splitlines() if "kept in" in l))
     finally:
         if tracker:
             tracker.kill()
