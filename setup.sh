@@ -80,6 +80,7 @@ uninstall_programs() {
 # running program's lock file holds its process id first.
 refuse_while_running() {
   local program pid real
+  [[ -d $folder ]] || return 0
   real=$(readlink -f "$folder")
   for program in ravell rvreporter; do
     pid=$(head -n 1 "$folder/.$program.lock" 2>/dev/null || true)
