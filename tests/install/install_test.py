@@ -114,12 +114,7 @@ def main():
     d.start_accessibility_bus()
     tracker = None
     try:
-        for name, data in SEEDED.items():
-            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
-        seeded = data_files(folder)
-
+        # A first install: no program folder yet.
         output = install()
         step("installed: " + output.strip().splitlines()[-1])
         for name in PROGRAM_FILES + ["rvrtempl.xlsx"]:
@@ -131,8 +126,17 @@ def main():
             assert "Exec=%s/%s\n" % (folder, program) in entry, entry
             assert os.path.isfile(os.path.join(home, "data", "icons", "hicolor", "scalable",
                                                "apps", program + ".svg")), program
-        after = data_files(folder)
-        assert after.pop("rvrtempl.xlsx") and after == seeded, after
+        assert list(data_files(folder)) == ["rvrtempl.xlsx"], data_files(folder)
+
+        # The user's files, and a template of their own, stay through an install.
+        for name, data in dict(SEEDED, **{"rvrtempl.xlsx": b"my own template"}).items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        seeded = data_files(folder)
+        install()
+        assert data_files(folder) == seeded, "an install changed a data file"
+        step("installed again over %d data files; none changed" % len(seeded))
 
         # The newcomer's command: install again, then start on day log files.
         tracker = Started(subprocess.Popen([os.path.join(REPO, "setup.sh"), "--run"], cwd=REPO,
