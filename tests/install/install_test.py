@@ -51,8 +51,11 @@ def install(*args):
 
 
 def data_files(folder):
-    """Every file in the program folder that is not the install's, with its digest."""
-    installed = set(PROGRAM_FILES) | {".installed-files"}
+    """Every file in the program folder that the install did not list, with its digest."""
+    installed = {".installed-files"}
+    if os.path.exists(os.path.join(folder, ".installed-files")):
+        with open(os.path.join(folder, ".installed-files")) as f:
+            installed |= {os.path.relpath(line.strip(), folder) for line in f if line.strip()}
     files = {}
     for root, _, names in os.walk(folder):
         for name in names:
