@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs what Ravell needs on Debian 12, builds it and, if asked, starts the
-# tracker or runs every test.
+# Installs what Ravell needs on Debian 12, builds it and, if asked, installs
+# the programs for you, starts the tracker or runs every test.
 #
 #   ./setup.sh              install missing packages, build into build/
-#   ./setup.sh --run        ... then add both programs to the desktop menu and
-#                           start the tracker (build/bin/ravell)
-#   ./setup.sh --test       ... then run every test
+#   ./setup.sh --install    ... then install the program folder into
+#                           ${XDG_DATA_HOME:-~/.local/share}/ravell, the launchers
+#                           ~/.local/bin/ravell and rvreporter, and desktop menu
+#                           entries; again later, it upgrades the programs and
+#                           leaves your records alone
+#   ./setup.sh --run        ... --install, then start the installed tracker
+#   ./setup.sh --test       ... then run every test (on build/bin)
 #   ./setup.sh --sanitize   build into build-asan/ with ASan and UBSan instead
+#   ./setup.sh --uninstall  remove the installed programs, launchers and menu
+#                           entries; your records stay where they are
 set -euo pipefail
 
 usage() {
@@ -15,11 +21,15 @@ usage() {
 }
 
 run=0
+install=0
+uninstall=0
 test=0
 sanitize=0
 for arg in "$@"; do
   case "$arg" in
-    --run) run=1 ;;
+    --run) run=1 install=1 ;;
+    --install) install=1 ;;
+    --uninstall) uninstall=1 ;;
     --test) test=1 ;;
     --sanitize) sanitize=1 ;;
     -h | --help) usage; exit 0 ;;
@@ -27,7 +37,66 @@ for arg in "$@"; do
   esac
 done
 
+if ((install && sanitize)); then
+  echo "setup.sh: --install and --run use the normal build, not --sanitize" >&2
+  exit 2
+fi
+if ((uninstall && (install || test || sanitize))); then
+  echo "setup.sh: --uninstall goes alone" >&2
+  exit 2
+fi
+
 cd "$(dirname "$(readlink -f "$0")")"
+
+# The user's install: the program folder (programs and their files), and
+# the launchers that run the programs from there.
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+folder=$data_home/ravell
+launchers=$HOME/.local/bin
+# What the last install put there, read by --uninstall.
+manifest=$folder/.installed-files
+
+uninstall_programs() {
+  if [[ ! -e $manifest ]]; then
+    echo "setup.sh: nothing installed in $folder" >&2
+    exit 1
+  fi
+  local file
+  while IFS= read -r file; do
+    if [[ -n $file ]]; then rm -f -- "$file"; fi
+  done <"$manifest"
+  rm -f -- "$manifest" "$launchers/ravell" "$launchers/rvreporter"
+  rmdir -- "$folder/Help" 2>/dev/null || true
+  if command -v update-desktop-database >/dev/null; then
+    update-desktop-database -q "$data_home/applications" || true
+  fi
+  echo "Ravell's programs, launchers and menu entries are removed."
+  if rmdir -- "$folder" 2>/dev/null; then return; fi
+  echo "Your records and settings are kept in $folder:"
+  (cd "$folder" && ls -A)
+}
+
+# Programs are replaced or removed only while none runs from the folder; a
+# running program's lock file holds its process id first.
+refuse_while_running() {
+  local program pid real
+  [[ -d $folder ]] || return 0
+  real=$(readlink -f "$folder")
+  for program in ravell rvreporter; do
+    pid=$(head -n 1 "$folder/.$program.lock" 2>/dev/null || true)
+    # A lock left by a killed program may name a process id now reused.
+    if [[ $pid =~ ^[0-9]+$ && $(readlink "/proc/$pid/exe" 2>/dev/null) == "$real/$program"* ]]; then
+      echo "setup.sh: $program runs from $folder (process $pid); shut it down and run this again." >&2
+      exit 1
+    fi
+  done
+}
+
+if ((install || uninstall)); then refuse_while_running; fi
+if ((uninstall)); then
+  uninstall_programs
+  exit 0
+fi
 
 packages=(
   # tool chain and libraries
@@ -105,26 +174,48 @@ if ((test)); then
   ctest --test-dir "$build_dir" --output-on-failure -j2 --no-tests=error --timeout 300
 fi
 
-# Desktop menu entries for both programs, pointing at this build.
-install_desktop_entries() {
-  local applications=${XDG_DATA_HOME:-$HOME/.local/share}/applications
-  mkdir -p "$applications"
-  cp "$build_dir"/share/applications/ravell.desktop "$build_dir"/share/applications/rvreporter.desktop \
-    "$applications/"
+# Installs or upgrades the program folder through the build's install rules.
+# Only program files are written; the records and settings beside them are
+# never part of the install.
+install_programs() {
+  cmake --install "$build_dir" --prefix "$data_home" --strip >/dev/null
+  # An upgrade adds to the list, so an uninstall also finds what an older
+  # version installed.
+  local listed=("$build_dir/install_manifest.txt")
+  if [[ -e $manifest ]]; then listed+=("$manifest"); fi
+  sort -u "${listed[@]}" >"$build_dir/installed-files"
+  mv "$build_dir/installed-files" "$manifest"
+  # A script, not a link: it runs the program from its folder whatever the
+  # desktop does with links.
+  mkdir -p "$launchers"
+  local program
+  for program in ravell rvreporter; do
+    printf '#!/bin/sh\nexec "%s/%s" "$@"\n' "$folder" "$program" >"$launchers/$program.new"
+    chmod 755 "$launchers/$program.new"
+    mv "$launchers/$program.new" "$launchers/$program"
+  done
   if command -v update-desktop-database >/dev/null; then
-    update-desktop-database -q "$applications" || true
+    update-desktop-database -q "$data_home/applications" || true
+  fi
+  echo "Ravell is installed in $folder; start it from the desktop menu or with $launchers/ravell."
+  if [[ ! -d $folder/Log && -d $build_dir/bin/Log ]]; then
+    echo "Day logs of an earlier start from the build are in $build_dir/bin/Log: copy them with"
+    echo "  cp -a $build_dir/bin/Log $build_dir/bin/*.lst $build_dir/bin/todo.tre $folder/"
   fi
 }
 
+if ((install)); then
+  install_programs
+fi
+
 if ((run)); then
-  install_desktop_entries
   if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-    echo "setup.sh: no desktop session (DISPLAY is not set); start $build_dir/bin/ravell from one." >&2
+    echo "setup.sh: no desktop session (DISPLAY is not set); start $launchers/ravell from one." >&2
     exit 1
   fi
   # A first start beside the Notes link library would only open the set-up
   # dialog; the newcomer's start keeps the day logs in the program folder.
-  ini="$build_dir/bin/ravell.ini"
+  ini="$folder/ravell.ini"
   if [[ ! -e $ini ]]; then (umask 077 && printf '[Storage]\r\nTarget=Log\r\n' >"$ini"); fi
-  exec "$build_dir/bin/ravell"
+  exec "$folder/ravell"
 fi

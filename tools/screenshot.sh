@@ -2,11 +2,12 @@
 # Starts one of the programs on its own X server (Xvfb) and saves a PNG of the
 # whole screen.
 #
-#   tools/screenshot.sh [--from BIN] [--tray] [--do CMD] <program-folder> <ravell|rvreporter> <out.png> [seconds]
+#   tools/screenshot.sh [--from BIN] [--tray] [--do CMD] [--crop] <program-folder> <ravell|rvreporter> <out.png> [seconds]
 #
 # <program-folder> is where the program runs and keeps its files. A folder that
 # already holds the program is used as it is; any other folder first gets a
-# copy of the programs, libraries and Help/ of BIN (default: build/bin). With
+# copy of the programs, libraries, Help/ and the template of BIN (default:
+# build/bin). With
 # --from the copy is always made, so a scratch folder gets a fresh build.
 # Copies, not links: the programs find their files through /proc/self/exe,
 # which resolves links to the build folder.
@@ -15,7 +16,8 @@
 # (default 1) more have passed. --tray starts a tray host (trayer) first, so
 # the tracker gets its notification-area icon. --do runs CMD (a shell command,
 # typically xdotool) on the program's display once its window shows, so a
-# picture can show a menu used or a tree opened.
+# picture can show a menu used or a tree opened. --crop cuts the empty screen
+# around the windows away, so the picture is only as large as they are.
 set -euo pipefail
 
 usage() {
@@ -31,12 +33,14 @@ repo=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 from=""
 tray=0
 action=""
+crop=0
 args=()
 while (($#)); do
   case "$1" in
     --tray) tray=1 ;;
     --from) from=${2:?--from needs a folder}; shift ;;
     --do) action=${2:?--do needs a command}; shift ;;
+    --crop) crop=1 ;;
     -h | --help) usage; exit 0 ;;
     -*) usage >&2; exit 2 ;;
     *) args+=("$1") ;;
@@ -69,6 +73,8 @@ if [[ -n $from || ! -x $folder/$program ]]; then
       if [[ -e $file ]]; then cp --remove-destination "$file" "$folder/"; fi
     done
     if [[ -d $bin/Help ]]; then cp -r "$bin/Help" "$folder/"; fi
+    # The template is the user's once there, as in an install.
+    if [[ -e $bin/rvrtempl.xlsx && ! -e $folder/rvrtempl.xlsx ]]; then cp "$bin/rvrtempl.xlsx" "$folder/"; fi
   fi
 fi
 
@@ -137,5 +143,9 @@ if [[ -n $action ]]; then
 fi
 sleep "$settle"
 
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out"
+if ((crop)); then
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcrop -black 2>/dev/null | pnmtopng >"$out"
+else
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out"
+fi
 echo "$out"

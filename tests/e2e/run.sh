@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the end-to-end scenario on its own X server and session bus.
-#   tests/e2e/run.sh <bin-folder>
+# Runs the end-to-end scenario (or another driver script) on its own X server
+# and session bus.
+#   tests/e2e/run.sh <bin-folder> [driver.py]
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
-bin=$(cd "${1:?usage: run.sh <bin-folder>}" && pwd)
+bin=$(cd "${1:?usage: run.sh <bin-folder> [driver.py]}" && pwd)
+driver=$(readlink -f "${2:-$here/e2e_test.py}")
 
 runtime=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$runtime"' EXIT
@@ -29,4 +31,4 @@ done
 export DISPLAY=:$display XDG_RUNTIME_DIR=$runtime
 unset QT_QPA_PLATFORM
 # The accessibility registry inherits DISPLAY, so the bus starts after it.
-exec dbus-run-session -- /usr/bin/python3 "$here/e2e_test.py" "$bin" 2> >(grep -v -e '^dbus-daemon' >&2) | grep --line-buffered -v 'SpiRegistry daemon'
+exec dbus-run-session -- /usr/bin/python3 "$driver" "$bin" 2> >(grep -v -e '^dbus-daemon' >&2) | grep --line-buffered -v 'SpiRegistry daemon'

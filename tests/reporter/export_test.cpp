@@ -604,4 +604,29 @@ TEST_F(ExportTest, CopyTextsOfTheTotalsGrid) {
   EXPECT_EQ(ColumnText(totals, 0, columns[8], CopyGrid::kTotals), "28.125");
 }
 
+// The template installed with the programs takes the default export at B2:
+// the titles get its title row style, the records below stay plain, and the
+// sheet's title and frozen row stay.
+TEST_F(XlsxExportTest, ShippedTemplateTakesTheDefaultExport) {
+  ExportOptions options = SheetOptions();
+  options.excel_row = "2";
+  options.use_template = true;
+  options.template_path = QStringLiteral(RAVELL_SHIPPED_TEMPLATE);
+  const QByteArray shipped = ReadWholeFile(options.template_path);
+  const Workbook book(Run(options));
+
+  EXPECT_EQ(ReadWholeFile(options.template_path), shipped);
+  EXPECT_EQ(book.Value("B1"), "s:Ravell time records");
+  EXPECT_EQ(book.Value("B2"), "s:Date");
+  EXPECT_EQ(book.Value("H2"), "s:Rate");
+  const pugi::xml_node title_xf = book.Xf("B2");
+  EXPECT_EQ(title_xf.attribute("fontId").as_int(), 2);
+  EXPECT_EQ(title_xf.attribute("fillId").as_int(), 2);
+  EXPECT_EQ(book.Value("B3"), "n:37993");
+  EXPECT_EQ(book.NumberFormat("B3"), 14);
+  EXPECT_EQ(book.Xf("F3").attribute("fontId").as_int(), 0);
+  EXPECT_TRUE(book.sheet.select_node("//pane[@state='frozen']"));
+  EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 }  // namespace
