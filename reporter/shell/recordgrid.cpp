@@ -2,12 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QDate>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTableView>
 #include <algorithm>
 
 #include "analysis/totals.h"
+#include "charts.h"
 
 namespace ravell {
 
@@ -66,8 +68,16 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
       break;
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter | column.alignment);
-    case Qt::ForegroundRole:
-      return column.color.isValid() ? QVariant(column.color) : QVariant();
+    case Qt::ForegroundRole: {
+      // The given colours, kept legible on a dark colour scheme's background.
+      if (!column.color.isValid() && !alternate_.isValid()) return QVariant();
+      const QPalette palette = QGuiApplication::palette();
+      const QColor background = alternate_.isValid()
+                                    ? data(index, Qt::BackgroundRole).value<QColor>()
+                                    : palette.color(QPalette::Base);
+      return ReadableOn(column.color.isValid() ? column.color : palette.color(QPalette::Text),
+                        background);
+    }
     case Qt::BackgroundRole:
       if (!alternate_.isValid()) return QVariant();
       return index.row() % 2 == 0 ? alternate_ : QColor(Qt::white);
