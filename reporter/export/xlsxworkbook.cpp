@@ -281,8 +281,8 @@ class XlsxWorkbook : public SpreadsheetWorkbook {
   // its own.
   int BoldStyle(int style);
   // The number format and boldness of a cell style.
-  int NumberFormatOf(int style);
-  bool IsBold(int style);
+  int NumberFormatOf(int style) { return FactsOf(style).number_format; }
+  bool IsBold(int style) { return FactsOf(style).bold; }
   void RenameSheet(const QString& rel_id, const QString& name);
   void FormulaRemoved() { formula_removed_ = true; }
   QByteArray Bytes();
@@ -296,6 +296,11 @@ class XlsxWorkbook : public SpreadsheetWorkbook {
   // to the cell styles, and its number.
   std::pair<pugi::xml_node, int> AddXf(int style);
   int BoldFont();
+  struct StyleFacts {
+    int number_format = 0;
+    bool bold = false;
+  };
+  const StyleFacts& FactsOf(int style);
 
   XlsxPackage package_;
   QString workbook_part_;
@@ -304,6 +309,7 @@ class XlsxWorkbook : public SpreadsheetWorkbook {
   QString styles_part_;
   std::map<std::pair<int, int>, int> number_styles_;
   std::map<int, int> bold_styles_;
+  std::map<int, StyleFacts> style_facts_;
   int bold_font_ = -1;
   bool formula_removed_ = false;
 };
@@ -472,19 +478,22 @@ int XlsxWorkbook::NumberStyle(int style, int format) {
   return result;
 }
 
-int XlsxWorkbook::NumberFormatOf(int style) { return Xf(style).attribute("numFmtId").as_int(0); }
-
-bool XlsxWorkbook::IsBold(int style) {
-  const int font = Xf(style).attribute("fontId").as_int(0);
-  pugi::xml_node fonts = Child(Styles().doc.document_element(), "fonts");
+const XlsxWorkbook::StyleFacts& XlsxWorkbook::FactsOf(int style) {
+  // Styles are only ever added, so what one says stays true.
+  const auto known = style_facts_.find(style);
+  if (known != style_facts_.end()) return known->second;
+  const pugi::xml_node xf = Xf(style);
+  StyleFacts facts{xf.attribute("numFmtId").as_int(0), false};
+  const int font = xf.attribute("fontId").as_int(0);
   int i = 0;
-  for (pugi::xml_node node : fonts.children()) {
+  for (pugi::xml_node node : Child(Styles().doc.document_element(), "fonts").children()) {
     if (LocalName(node) != "font") continue;
     if (i++ != font) continue;
     const pugi::xml_node bold = Child(node, "b");
-    return bold && bold.attribute("val").as_bool(true);
+    facts.bold = bold && bold.attribute("val").as_bool(true);
+    break;
   }
-  return false;
+  return style_facts_[style] = facts;
 }
 
 int XlsxWorkbook::BoldFont() {

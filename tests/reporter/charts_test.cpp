@@ -101,9 +101,12 @@ class ChartsTest : public QObject {
       QColor color, background;
       bool kept;
     } cases[] = {
-        {maroon, Qt::white, true},       {green, Qt::white, true},
-        {maroon, dark_grey, false},      {green, dark_grey, false},
-        {Qt::white, Qt::white, false},   {QColor(0xD0, 0xD0, 0xFF), Qt::white, false},
+        {maroon, Qt::white, true},
+        {green, Qt::white, true},
+        {maroon, dark_grey, false},
+        {green, dark_grey, false},
+        {Qt::white, Qt::white, false},
+        {QColor(0xD0, 0xD0, 0xFF), Qt::white, false},
         {QColor(230, 230, 230), dark_grey, true},
     };
     for (const Case& c : cases) {
@@ -128,7 +131,10 @@ class ChartsTest : public QObject {
         // The widest label is not the top one.
         {"rate", {0.5, 1.8}, false, {"0", "0.5", "1", "1.5", "2"}},
         {"time", {5400, 1800}, true, {"0:00", "0:30", "1:00", "1:30"}},
-        {"large sums", {1234.5, 20480}, false, {"0", "5,000", "10,000", "15,000", "20,000", "25,000"}},
+        {"large sums",
+         {1234.5, 20480},
+         false,
+         {"0", "5,000", "10,000", "15,000", "20,000", "25,000"}},
     };
     for (const Scheme& scheme : Schemes()) {
       for (const int point_size : {9, 16}) {
@@ -172,7 +178,8 @@ class ChartsTest : public QObject {
         QVERIFY2(texts.value(0) == "8:00", qPrintable(what));
         QVERIFY2(texts.contains("1/7/04"), qPrintable(what));
         CheckLabels(chart, chart.AxisLabels(), what);
-        if (point_size == 9) Keep(chart.grab().toImage(), QStringLiteral("log-chart-") + scheme.name);
+        if (point_size == 9)
+          Keep(chart.grab().toImage(), QStringLiteral("log-chart-") + scheme.name);
       }
     }
   }
@@ -192,10 +199,11 @@ class ChartsTest : public QObject {
       totals.SetValue("Rate", 28.125);
       totals.Post();
       const QColor green(0, 0x80, 0), maroon(0x80, 0, 0);
-      RecordGridModel model(tables.tasks_total, {{"Project", "", 119, Qt::AlignLeft, QColor()},
-                                                 {"Name", "Task", 228, Qt::AlignLeft, QColor()},
-                                                 {"TotalTime", "Spent time", 60, Qt::AlignRight, green},
-                                                 {"Rate", "", 64, Qt::AlignRight, maroon}});
+      RecordGridModel model(tables.tasks_total,
+                            {{"Project", "", 119, Qt::AlignLeft, QColor()},
+                             {"Name", "Task", 228, Qt::AlignLeft, QColor()},
+                             {"TotalTime", "Spent time", 60, Qt::AlignRight, green},
+                             {"Rate", "", 64, Qt::AlignRight, maroon}});
       QTableView view;
       model.Install(&view);
       view.resize(520, 90);
@@ -209,7 +217,8 @@ class ChartsTest : public QObject {
         const QImage image = view.grab().toImage();
         const QRect cell = view.visualRect(model.index(0, column))
                                .translated(view.viewport()->mapTo(&view, QPoint(0, 0)));
-        QVERIFY2(InkContrast(image, cell.adjusted(2, 2, -2, -2), image.pixelColor(cell.topLeft() + QPoint(1, 1))) >= 4.5,
+        QVERIFY2(InkContrast(image, cell.adjusted(2, 2, -2, -2),
+                             image.pixelColor(cell.topLeft() + QPoint(1, 1))) >= 4.5,
                  qPrintable(what + " drawn"));
       }
       Keep(view.grab().toImage(), QStringLiteral("totals-grid-") + scheme.name);
