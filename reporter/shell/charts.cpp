@@ -101,7 +101,9 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 QColor ReadableOn(const QColor& color, const QColor& background) {
   constexpr double kReadable = 4.5;
   if (ContrastRatio(color, background) >= kReadable) return color;
-  // Away from the background's lightness, in the colour's own hue.
+  // Away from the background's lightness, in the colour's own hue, well past
+  // the least that reads, so a changed colour does not look faded.
+  constexpr double kChanged = 7;
   const bool lighter = Luminance(background) < 0.18;
   const QColor hsl = color.toHsl();
   const float hue = hsl.hslHueF(), saturation = hsl.hslSaturationF();
@@ -109,7 +111,7 @@ QColor ReadableOn(const QColor& color, const QColor& background) {
   for (int i = 0; i < 100; ++i) {
     lightness = std::clamp(lightness + (lighter ? 0.02F : -0.02F), 0.0F, 1.0F);
     const QColor candidate = QColor::fromHslF(hue, saturation, lightness).toRgb();
-    if (ContrastRatio(candidate, background) >= kReadable) return candidate;
+    if (ContrastRatio(candidate, background) >= kChanged) return candidate;
     if (lightness <= 0 || lightness >= 1) break;
   }
   return lighter ? QColor(Qt::white) : QColor(Qt::black);

@@ -11,7 +11,7 @@ namespace ravell {
 // to 21 (black on white).
 double ContrastRatio(const QColor& a, const QColor& b);
 // `color` where it reads on `background` (contrast 4.5 or more); otherwise
-// the same hue made lighter or darker until it does. Fixed colours of the
+// the same hue made lighter or darker until it reads well (contrast 7). Fixed colours of the
 // charts and grids go through it, so a dark colour scheme keeps them legible.
 QColor ReadableOn(const QColor& color, const QColor& background);
 

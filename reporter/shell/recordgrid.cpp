@@ -1,8 +1,8 @@
 #include "recordgrid.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDate>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTableView>
@@ -71,7 +71,8 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole: {
       // The given colours, kept legible on a dark colour scheme's background.
       if (!column.color.isValid() && !alternate_.isValid()) return QVariant();
-      const QPalette palette = QGuiApplication::palette();
+      // The scheme's colours for item views, which a desktop theme may set apart.
+      const QPalette palette = QApplication::palette("QAbstractItemView");
       const QColor background = alternate_.isValid()
                                     ? data(index, Qt::BackgroundRole).value<QColor>()
                                     : palette.color(QPalette::Base);

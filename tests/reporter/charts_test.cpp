@@ -114,6 +114,8 @@ class ChartsTest : public QObject {
       const QString what = c.color.name() + QStringLiteral(" on ") + c.background.name();
       QVERIFY2(ContrastRatio(readable, c.background) >= 4.5, qPrintable(what));
       QVERIFY2((readable == c.color) == c.kept, qPrintable(what));
+      // A colour that had to change reads well, not just barely.
+      if (!c.kept) QVERIFY2(ContrastRatio(readable, c.background) >= 7, qPrintable(what));
       // A coloured text keeps its hue.
       if (c.color.hsvSaturation() > 0 && readable.hsvSaturation() > 0) {
         QVERIFY2(std::abs(readable.hsvHue() - c.color.hsvHue()) <= 10, qPrintable(what));
