@@ -111,12 +111,6 @@ bool DataExport::ExporttoMSExcel(const RecordTable& table, const QList<ExportCol
   }
   const QString sheet_name =
       QString::fromLatin1(!options.all_records && options.totals ? kTotalsSheet : kLogRecordsSheet);
-  // With no program to show it, the workbook is not lost: it can go to a file.
-  QString save_path;
-  if (!registered) {
-    save_path = views_.ChooseWorkbookFile(sheet_name + QStringLiteral(".xlsx"));
-    if (save_path.isEmpty()) return false;
-  }
   const int records = table.Count();
   const int width = static_cast<int>(columns.size());
 
@@ -162,9 +156,12 @@ bool DataExport::ExporttoMSExcel(const RecordTable& table, const QList<ExportCol
 
   if (registered) {
     application->SetVisible(true);
-  } else {
-    workbook->SaveAs(save_path);
+    return true;
   }
+  // With no program to show it, the workbook is not lost: it can go to a file.
+  const QString path = views_.ChooseWorkbookFile(sheet_name + QStringLiteral(".xlsx"));
+  if (path.isEmpty()) return false;
+  workbook->SaveAs(path);
   return true;
 }
 

@@ -304,7 +304,7 @@ TEST_F(ExportTest, NoSpreadsheetProgramOffersToSaveTheWorkbook) {
   EXPECT_EQ(spreadsheet.calls.last(), "SaveAs(" + views.workbook_file + ")");
   EXPECT_FALSE(spreadsheet.calls.contains("Visible(true)"));
 
-  // Declined: nothing is created.
+  // Declined: nothing is saved or shown.
   spreadsheet.calls.clear();
   messages.shown.clear();
   views.workbook_file.clear();
@@ -312,7 +312,16 @@ TEST_F(ExportTest, NoSpreadsheetProgramOffersToSaveTheWorkbook) {
   EXPECT_FALSE(Export(spreadsheet).RunExport(options));
   EXPECT_EQ(messages.Texts(), QStringList{kNoSpreadsheetMessage});
   EXPECT_EQ(views.proposed.last(), "Log records.xlsx");
-  EXPECT_EQ(spreadsheet.calls, QStringList{"ClassFromProgId(Excel.Application)"});
+  EXPECT_THAT(spreadsheet.calls.last().toStdString(), ::testing::StartsWith("AutoFit("));
+
+  // A missing template is said before any file is asked for.
+  messages.shown.clear();
+  views.proposed.clear();
+  options.use_template = true;
+  options.template_path = dir.filePath("none.xlsx");
+  EXPECT_FALSE(Export(spreadsheet).RunExport(options));
+  EXPECT_EQ(messages.Texts(), (QStringList{kNoSpreadsheetMessage, kNoTemplateMessage}));
+  EXPECT_TRUE(views.proposed.isEmpty());
 }
 
 TEST_F(ExportTest, SpreadsheetFailuresStopBeforeTheWorkbook) {
@@ -324,7 +333,6 @@ TEST_F(ExportTest, SpreadsheetFailuresStopBeforeTheWorkbook) {
     QString message;
     qsizetype calls;  // made before the export stopped
   } cases[] = {
-      {"no application", false, "2", "2", false, kNoSpreadsheetMessage, 1},
       {"missing template", true, "2", "2", true, kNoTemplateMessage, 3},
       {"empty column", true, "", "2", false, "The cell column must be a number from 1 to 16384.",
        1},
