@@ -1,5 +1,5 @@
 // An .xlsx template as the spreadsheet export uses it: opened, a block written
-// into its first worksheet and the workbook written out. A damaged template
+// into its first worksheet and formatted, and the workbook written out. A damaged template
 // is an Error with nothing written; a workbook written opens again. The files
 // live in a folder of their own for the whole run, in memory where there is a
 // tmpfs, as every atomic write ends with a sync to disk.
@@ -41,7 +41,13 @@ void WriteBlock(SpreadsheetApplication& application, const QString& template_pat
       {QDate(2004, 3, 7), QTime(1, 30, 15), 42, 12.5},
   };
   SpreadsheetWorksheet& sheet = application.WorkBooksAdd(template_path).WorkSheets(1);
-  sheet.SetValue(sheet.Range(sheet.Cells(2, 2), sheet.Cells(3, 5)), block);
+  const SheetRange range = sheet.Range(sheet.Cells(2, 2), sheet.Cells(3, 5));
+  sheet.SetValue(range, block);
+  // The formatting the export adds, over what the template has.
+  sheet.SetNumberFormat(sheet.Range(sheet.Cells(3, 5), sheet.Cells(3, 5)), QStringLiteral("0.00"));
+  sheet.SetBold(sheet.Range(sheet.Cells(2, 2), sheet.Cells(2, 5)));
+  sheet.FreezeRows(2);
+  sheet.AutoFit(range);
   application.SetVisible(true);
 }
 

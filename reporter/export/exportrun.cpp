@@ -99,9 +99,9 @@ bool DataExport::CellNumber(const QString& text, const char* what, int most, int
 bool DataExport::ExporttoMSExcel(const RecordTable& table, const QList<ExportColumn>& columns,
                                  const ExportOptions& options) {
   const QString prog_id = QString::fromLatin1(kSpreadsheetProgId);
-  if (!automation_.ClassFromProgId(prog_id)) {
+  const bool registered = automation_.ClassFromProgId(prog_id);
+  if (!registered) {
     messages_.Show(QString::fromLatin1(kNoSpreadsheetMessage), QString(), MsgIcon::kWarning);
-    return false;
   }
   int column = 0;
   int row = 0;
@@ -109,6 +109,8 @@ bool DataExport::ExporttoMSExcel(const RecordTable& table, const QList<ExportCol
       !CellNumber(options.excel_row, "row", kMostRows, &row)) {
     return false;
   }
+  const QString sheet_name =
+      QString::fromLatin1(!options.all_records && options.totals ? kTotalsSheet : kLogRecordsSheet);
   const int records = table.Count();
   const int width = static_cast<int>(columns.size());
 
@@ -130,8 +132,36 @@ bool DataExport::ExporttoMSExcel(const RecordTable& table, const QList<ExportCol
   // The last cell lies past the sheet's end when the block does not fit;
   // the application says so.
   const SheetCell last = sheet.Cells(row + records, column + width - 1);
-  sheet.SetValue(sheet.Range(first, last), block);
-  application->SetVisible(true);
+  const SheetRange block_range = sheet.Range(first, last);
+  sheet.SetValue(block_range, block);
+
+  // A template's sheet keeps its name: its formulas may refer to it.
+  if (!options.use_template) sheet.SetName(sheet_name);
+  int visible = 0;
+  for (const ExportColumn& grid_column : columns) {
+    if (!grid_column.visible) continue;
+    if (records > 0 && IsMoneyField(grid_column.field)) {
+      const SheetCell top = sheet.Cells(row + 1, column + visible);
+      const SheetCell bottom = sheet.Cells(row + records, column + visible);
+      sheet.SetNumberFormat(sheet.Range(top, bottom), QString::fromLatin1(kMoneyFormat));
+    }
+    ++visible;
+  }
+  if (options.insert_titles && visible > 0) {
+    const SheetCell last_title = sheet.Cells(row, column + visible - 1);
+    sheet.SetBold(sheet.Range(first, last_title));
+    sheet.FreezeRows(row);
+  }
+  sheet.AutoFit(block_range);
+
+  if (registered) {
+    application->SetVisible(true);
+    return true;
+  }
+  // With no program to show it, the workbook is not lost: it can go to a file.
+  const QString path = views_.ChooseWorkbookFile(sheet_name + QStringLiteral(".xlsx"));
+  if (path.isEmpty()) return false;
+  workbook->SaveAs(path);
   return true;
 }
 

@@ -49,7 +49,16 @@ class ExportViews {
   virtual bool DayView() = 0;
   // Shows the calendar's day again.
   virtual void LogCalendarClick() = 0;
+  // Asks where to save a workbook, proposing a file named `name`; empty when
+  // the user declined.
+  virtual QString ChooseWorkbookFile(const QString& name) = 0;
 };
+
+// The exported sheet is named after its source.
+inline constexpr char kLogRecordsSheet[] = "Log records";
+inline constexpr char kTotalsSheet[] = "Totals";
+// Money cells show two decimals.
+inline constexpr char kMoneyFormat[] = "0.00";
 
 inline constexpr char kNoSpreadsheetMessage[] =
     "Ravell have not found the MS Excel on you computer";
@@ -68,7 +77,8 @@ class DataExport {
   bool RunExport(const ExportOptions& options);
 
   // The spreadsheet export of a table's view with a grid's columns; throws
-  // Error for what the spreadsheet application refused.
+  // Error for what the spreadsheet application refused. Without a
+  // spreadsheet program the workbook can be saved to a file instead.
   bool ExporttoMSExcel(const RecordTable& table, const QList<ExportColumn>& columns,
                        const ExportOptions& options);
 

@@ -38,12 +38,27 @@ class SpreadsheetWorksheet {
   virtual SheetRange Range(const SheetCell& first, const SheetCell& last) = 0;
   // Range.Value := values, in one assignment.
   virtual void SetValue(const SheetRange& range, const SheetValues& values) = 0;
+  // The formatting below leaves alone what a template set itself: a cell's
+  // own number format or font, a column's own width, the sheet's own panes.
+  // Worksheet.Name.
+  virtual void SetName(const QString& name) = 0;
+  // Range.NumberFormat := format, a format code such as "0.00".
+  virtual void SetNumberFormat(const SheetRange& range, const QString& format) = 0;
+  // Range.Font.Bold := true.
+  virtual void SetBold(const SheetRange& range) = 0;
+  // Range.Columns.AutoFit: the range's columns as wide as its cells' texts.
+  virtual void AutoFit(const SheetRange& range) = 0;
+  // FreezePanes under row `rows`: rows 1 to `rows` stay in view while the
+  // rest scrolls.
+  virtual void FreezeRows(int rows) = 0;
 };
 
 class SpreadsheetWorkbook {
  public:
   virtual ~SpreadsheetWorkbook() = default;
   virtual SpreadsheetWorksheet& WorkSheets(int index) = 0;  // 1-based
+  // Workbook.SaveAs: writes the workbook to a file of the user's choice.
+  virtual void SaveAs(const QString& path) = 0;
 };
 
 class SpreadsheetApplication {
@@ -58,7 +73,9 @@ class SpreadsheetApplication {
 };
 
 // Class lookup by program identifier and creation of the object. The
-// application's calls throw Error with its message when they fail.
+// application's calls throw Error with its message when they fail. An object
+// can be created also when the lookup failed: it cannot be shown then, but
+// its workbooks can be saved to files.
 class SpreadsheetAutomation {
  public:
   virtual ~SpreadsheetAutomation() = default;

@@ -9,11 +9,11 @@
 
 namespace ravell {
 
-namespace {
-
-bool IsMoneyField(const QString& name) {
-  return name == QLatin1String("Rate") || name == QLatin1String("dRate");
+bool IsMoneyField(const QString& field) {
+  return field == QLatin1String("Rate") || field == QLatin1String("dRate");
 }
+
+namespace {
 
 QString TimeText(const RecordTable& table, int record, int field) {
   return FormatTime(FromMilliseconds(table.Int(record, field)));

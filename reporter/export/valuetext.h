@@ -14,6 +14,9 @@ struct ExportColumn {
   bool visible = true;
 };
 
+// Money fields: earnings and rates, written with two decimals.
+bool IsMoneyField(const QString& field);
+
 // A value of the text file: money fields with two decimals and a point, time
 // fields as time texts, dates in the short date format, other values as is;
 // empty for a value the record does not have.

@@ -229,11 +229,17 @@ class XlsxWorkbook;
 
 class XlsxWorksheet : public SpreadsheetWorksheet {
  public:
-  XlsxWorksheet(XlsxWorkbook& workbook, QString part, const QByteArray& bytes);
+  // `rel_id` names the sheet in the workbook.
+  XlsxWorksheet(XlsxWorkbook& workbook, QString rel_id, QString part, const QByteArray& bytes);
 
   SheetCell Cells(int row, int column) override;
   SheetRange Range(const SheetCell& first, const SheetCell& last) override;
   void SetValue(const SheetRange& range, const SheetValues& values) override;
+  void SetName(const QString& name) override;
+  void SetNumberFormat(const SheetRange& range, const QString& format) override;
+  void SetBold(const SheetRange& range) override;
+  void AutoFit(const SheetRange& range) override;
+  void FreezeRows(int rows) override;
 
   const QString& PartName() const { return part_; }
   XmlPart& Xml() { return xml_; }
@@ -242,8 +248,17 @@ class XlsxWorksheet : public SpreadsheetWorksheet {
   pugi::xml_node RowNode(int row);
   pugi::xml_node CellNode(pugi::xml_node row_node, int row, int column);
   void WriteCell(pugi::xml_node cell, const QVariant& value);
+  // Calls `use` with each cell of the range that the sheet holds, and its column.
+  void ForCells(const SheetRange& range, const std::function<void(pugi::xml_node, int)>& use);
+  void SetStyle(pugi::xml_node cell, int style);
+  // The characters a cell shows, roughly, for the column's width.
+  double ShownChars(const pugi::xml_node& cell);
+  // A top-level element of the worksheet, added before the first of `later`
+  // (the schema fixes their order) when it is missing.
+  pugi::xml_node SheetElement(const char* local, std::initializer_list<const char*> later);
 
   XlsxWorkbook& workbook_;
+  QString rel_id_;
   QString part_;
   XmlPart xml_;
   pugi::xml_node sheet_data_;
@@ -257,15 +272,35 @@ class XlsxWorkbook : public SpreadsheetWorkbook {
 
   SpreadsheetWorksheet& WorkSheets(int index) override;
 
+  void SaveAs(const QString& path) override;
+
   // A cell style like `style` showing numbers in `format`; `style` itself
   // when it already has a number format of its own.
   int NumberStyle(int style, int format);
+  // A cell style like `style` in bold; `style` itself when it has a font of
+  // its own.
+  int BoldStyle(int style);
+  // The number format and boldness of a cell style.
+  int NumberFormatOf(int style) { return FactsOf(style).number_format; }
+  bool IsBold(int style) { return FactsOf(style).bold; }
+  void RenameSheet(const QString& rel_id, const QString& name);
   void FormulaRemoved() { formula_removed_ = true; }
   QByteArray Bytes();
 
  private:
   XmlPart& Styles();
   void AddStylesPart();
+  pugi::xml_node CellXfs();
+  pugi::xml_node Xf(int style);
+  // A copy of `style` (a default one when the sheet has none such) added
+  // to the cell styles, and its number.
+  std::pair<pugi::xml_node, int> AddXf(int style);
+  int BoldFont();
+  struct StyleFacts {
+    int number_format = 0;
+    bool bold = false;
+  };
+  const StyleFacts& FactsOf(int style);
 
   XlsxPackage package_;
   QString workbook_part_;
@@ -273,6 +308,9 @@ class XlsxWorkbook : public SpreadsheetWorkbook {
   std::unique_ptr<XmlPart> styles_;
   QString styles_part_;
   std::map<std::pair<int, int>, int> number_styles_;
+  std::map<int, int> bold_styles_;
+  std::map<int, StyleFacts> style_facts_;
+  int bold_font_ = -1;
   bool formula_removed_ = false;
 };
 
@@ -307,7 +345,7 @@ SpreadsheetWorksheet& XlsxWorkbook::WorkSheets(int index) {
   XmlPart workbook;
   Parse(workbook, package_.Part(workbook_part_), workbook_part_);
   // Sheets in tab order; chart sheets are not worksheets and do not count.
-  QStringList parts;
+  QStringList parts, ids;
   for (pugi::xml_node sheet : Child(workbook.doc.document_element(), "sheets").children()) {
     if (LocalName(sheet) != "sheet") continue;
     const std::string id = LocalAttribute(sheet, "id").value();
@@ -315,7 +353,10 @@ SpreadsheetWorksheet& XlsxWorkbook::WorkSheets(int index) {
         RelationshipTarget(package_, workbook_part_, [&](const pugi::xml_node& rel) {
           return rel.attribute("Id").value() == id && TypeEndsWith(rel, "/worksheet");
         });
-    if (!part.isEmpty()) parts << part;
+    if (!part.isEmpty()) {
+      parts << part;
+      ids << QString::fromUtf8(id.c_str());
+    }
   }
   if (index < 1 || index > parts.size() || !package_.Has(parts[index - 1])) {
     throw Error(QStringLiteral("The workbook has no worksheet %1.").arg(index));
@@ -324,7 +365,8 @@ SpreadsheetWorksheet& XlsxWorkbook::WorkSheets(int index) {
   for (const auto& sheet : sheets_) {
     if (sheet->PartName() == part) return *sheet;
   }
-  sheets_.push_back(std::make_unique<XlsxWorksheet>(*this, part, package_.Part(part)));
+  sheets_.push_back(
+      std::make_unique<XlsxWorksheet>(*this, ids[index - 1], part, package_.Part(part)));
   return *sheets_.back();
 }
 
@@ -373,9 +415,7 @@ void XlsxWorkbook::AddStylesPart() {
   package_.SetPart(types_path, Serialize(types.doc));
 }
 
-int XlsxWorkbook::NumberStyle(int style, int format) {
-  const auto known = number_styles_.find({style, format});
-  if (known != number_styles_.end()) return known->second;
+pugi::xml_node XlsxWorkbook::CellXfs() {
   XmlPart& styles = Styles();
   pugi::xml_node root = styles.doc.document_element();
   pugi::xml_node cell_xfs = Child(root, "cellXfs");
@@ -389,32 +429,145 @@ int XlsxWorkbook::NumberStyle(int style, int format) {
     cell_xfs =
         before ? root.insert_child_before(name.c_str(), before) : root.append_child(name.c_str());
   }
-  std::vector<pugi::xml_node> xfs;
-  for (pugi::xml_node xf : cell_xfs.children()) {
-    if (LocalName(xf) == "xf") xfs.push_back(xf);
+  return cell_xfs;
+}
+
+pugi::xml_node XlsxWorkbook::Xf(int style) {
+  if (style < 0) return {};
+  for (pugi::xml_node xf : CellXfs().children()) {
+    if (LocalName(xf) != "xf") continue;
+    if (style-- == 0) return xf;
   }
-  pugi::xml_node base = style >= 0 && style < static_cast<int>(xfs.size())
-                            ? xfs[static_cast<size_t>(style)]
-                            : pugi::xml_node();
-  int result = style;
-  if (!base || base.attribute("numFmtId").as_int(0) == 0) {
-    pugi::xml_node xf =
-        base ? cell_xfs.append_copy(base) : AddElement(cell_xfs, PrefixOf(cell_xfs), "xf");
-    if (!base) {
-      for (const char* id : {"fontId", "fillId", "borderId", "xfId"}) xf.append_attribute(id) = 0;
+  return {};
+}
+
+std::pair<pugi::xml_node, int> XlsxWorkbook::AddXf(int style) {
+  pugi::xml_node cell_xfs = CellXfs();
+  int count = 0;
+  for (pugi::xml_node xf : cell_xfs.children()) count += LocalName(xf) == "xf" ? 1 : 0;
+  const pugi::xml_node base = Xf(style);
+  pugi::xml_node xf =
+      base ? cell_xfs.append_copy(base) : AddElement(cell_xfs, PrefixOf(cell_xfs), "xf");
+  if (!base) {
+    for (const char* id : {"numFmtId", "fontId", "fillId", "borderId", "xfId"}) {
+      xf.append_attribute(id) = 0;
     }
-    if (!xf.attribute("numFmtId")) xf.append_attribute("numFmtId");
-    xf.attribute("numFmtId") = format;
-    if (!xf.attribute("applyNumberFormat")) xf.append_attribute("applyNumberFormat");
-    xf.attribute("applyNumberFormat") = 1;
-    result = static_cast<int>(xfs.size());
-    if (!cell_xfs.attribute("count")) cell_xfs.append_attribute("count");
-    cell_xfs.attribute("count") = result + 1;
-    styles.changed = true;
+  }
+  if (!cell_xfs.attribute("count")) cell_xfs.append_attribute("count");
+  cell_xfs.attribute("count") = count + 1;
+  Styles().changed = true;
+  return {xf, count};
+}
+
+void SetAttribute(pugi::xml_node node, const char* name, int value) {
+  if (!node.attribute(name)) node.append_attribute(name);
+  node.attribute(name) = value;
+}
+
+int XlsxWorkbook::NumberStyle(int style, int format) {
+  const auto known = number_styles_.find({style, format});
+  if (known != number_styles_.end()) return known->second;
+  int result = style;
+  if (NumberFormatOf(style) == 0) {
+    auto [xf, added] = AddXf(style);
+    SetAttribute(xf, "numFmtId", format);
+    SetAttribute(xf, "applyNumberFormat", 1);
+    result = added;
   }
   number_styles_[{style, format}] = result;
   return result;
 }
+
+const XlsxWorkbook::StyleFacts& XlsxWorkbook::FactsOf(int style) {
+  // Styles are only ever added, so what one says stays true.
+  const auto known = style_facts_.find(style);
+  if (known != style_facts_.end()) return known->second;
+  const pugi::xml_node xf = Xf(style);
+  StyleFacts facts{xf.attribute("numFmtId").as_int(0), false};
+  const int font = xf.attribute("fontId").as_int(0);
+  int i = 0;
+  for (pugi::xml_node node : Child(Styles().doc.document_element(), "fonts").children()) {
+    if (LocalName(node) != "font") continue;
+    if (i++ != font) continue;
+    const pugi::xml_node bold = Child(node, "b");
+    facts.bold = bold && bold.attribute("val").as_bool(true);
+    break;
+  }
+  return style_facts_[style] = facts;
+}
+
+int XlsxWorkbook::BoldFont() {
+  if (bold_font_ >= 0) return bold_font_;
+  XmlPart& styles = Styles();
+  pugi::xml_node root = styles.doc.document_element();
+  pugi::xml_node fonts = Child(root, "fonts");
+  if (!fonts) {
+    // Fonts come first, after the number formats.
+    pugi::xml_node after = Child(root, "numFmts");
+    const std::string name = PrefixOf(root) + "fonts";
+    fonts = after ? root.insert_child_after(name.c_str(), after) : root.prepend_child(name.c_str());
+  }
+  int count = 0;
+  pugi::xml_node first;
+  for (pugi::xml_node node : fonts.children()) {
+    if (LocalName(node) != "font") continue;
+    if (!first) first = node;
+    ++count;
+  }
+  if (!first) {
+    first = AddElement(fonts, PrefixOf(fonts), "font");
+    ++count;
+  }
+  pugi::xml_node bold = fonts.append_copy(first);
+  if (pugi::xml_node old = Child(bold, "b")) bold.remove_child(old);
+  bold.prepend_child((PrefixOf(fonts) + "b").c_str());
+  SetAttribute(fonts, "count", count + 1);
+  styles.changed = true;
+  bold_font_ = count;
+  return bold_font_;
+}
+
+int XlsxWorkbook::BoldStyle(int style) {
+  const auto known = bold_styles_.find(style);
+  if (known != bold_styles_.end()) return known->second;
+  int result = style;
+  if (Xf(style).attribute("fontId").as_int(0) == 0 && !IsBold(style)) {
+    const int font = BoldFont();
+    auto [xf, added] = AddXf(style);
+    SetAttribute(xf, "fontId", font);
+    SetAttribute(xf, "applyFont", 1);
+    result = added;
+  }
+  bold_styles_[style] = result;
+  return result;
+}
+
+void XlsxWorkbook::RenameSheet(const QString& rel_id, const QString& name) {
+  static const QString kForbidden = QStringLiteral("[]:*?/\\");
+  if (name.isEmpty() || name.size() > 31 ||
+      std::any_of(name.begin(), name.end(), [](QChar ch) { return kForbidden.contains(ch); })) {
+    throw Error(QStringLiteral("\"%1\" cannot be the name of a worksheet.").arg(name));
+  }
+  XmlPart workbook;
+  Parse(workbook, package_.Part(workbook_part_), workbook_part_);
+  pugi::xml_node target;
+  for (pugi::xml_node sheet : Child(workbook.doc.document_element(), "sheets").children()) {
+    if (LocalName(sheet) != "sheet") continue;
+    const QString id = QString::fromUtf8(LocalAttribute(sheet, "id").value());
+    if (id == rel_id) {
+      target = sheet;
+    } else if (QString::fromUtf8(sheet.attribute("name").value())
+                   .compare(name, Qt::CaseInsensitive) == 0) {
+      throw Error(QStringLiteral("The workbook already has a worksheet \"%1\".").arg(name));
+    }
+  }
+  if (!target) return;
+  if (!target.attribute("name")) target.append_attribute("name");
+  target.attribute("name") = name.toUtf8().constData();
+  package_.SetPart(workbook_part_, Serialize(workbook.doc));
+}
+
+void XlsxWorkbook::SaveAs(const QString& path) { WriteFileAtomic(path, Bytes()); }
 
 QByteArray XlsxWorkbook::Bytes() {
   for (const auto& sheet : sheets_) {
@@ -456,8 +609,9 @@ QByteArray XlsxWorkbook::Bytes() {
   return package_.ToBytes();
 }
 
-XlsxWorksheet::XlsxWorksheet(XlsxWorkbook& workbook, QString part, const QByteArray& bytes)
-    : workbook_(workbook), part_(std::move(part)) {
+XlsxWorksheet::XlsxWorksheet(XlsxWorkbook& workbook, QString rel_id, QString part,
+                             const QByteArray& bytes)
+    : workbook_(workbook), rel_id_(std::move(rel_id)), part_(std::move(part)) {
   Parse(xml_, bytes, part_);
   pugi::xml_node root = xml_.doc.document_element();
   sheet_data_ = Child(root, "sheetData");
@@ -586,6 +740,147 @@ void XlsxWorksheet::SetValue(const SheetRange& range, const SheetValues& values)
   if (pugi::xml_node dimension = Child(xml_.doc.document_element(), "dimension")) {
     xml_.doc.document_element().remove_child(dimension);
   }
+  xml_.changed = true;
+}
+
+void XlsxWorksheet::ForCells(const SheetRange& range,
+                             const std::function<void(pugi::xml_node, int)>& use) {
+  for (auto row = rows_.lower_bound(range.first.row);
+       row != rows_.end() && row->first <= range.last.row; ++row) {
+    int implicit = 0;
+    for (pugi::xml_node cell : row->second.children()) {
+      if (LocalName(cell) != "c") continue;
+      int cell_row = 0, column = implicit + 1;
+      if (cell.attribute("r")) ParseCellName(cell.attribute("r").value(), &cell_row, &column);
+      implicit = column;
+      if (column >= range.first.column && column <= range.last.column) use(cell, column);
+    }
+  }
+}
+
+void XlsxWorksheet::SetStyle(pugi::xml_node cell, int style) {
+  if (style == cell.attribute("s").as_int(0)) return;
+  if (!cell.attribute("s")) cell.append_attribute("s");
+  cell.attribute("s") = style;
+  xml_.changed = true;
+}
+
+void XlsxWorksheet::SetName(const QString& name) { workbook_.RenameSheet(rel_id_, name); }
+
+void XlsxWorksheet::SetNumberFormat(const SheetRange& range, const QString& format) {
+  // The built-in formats this export uses; they need no format of their own.
+  static const std::map<QString, int> kBuiltIn = {
+      {QStringLiteral("General"), 0}, {QStringLiteral("0"), 1},        {QStringLiteral("0.00"), 2},
+      {QStringLiteral("#,##0"), 3},   {QStringLiteral("#,##0.00"), 4},
+  };
+  const auto id = kBuiltIn.find(format);
+  if (id == kBuiltIn.end()) {
+    throw Error(QStringLiteral("The number format %1 is not supported.").arg(format));
+  }
+  ForCells(range, [&](pugi::xml_node cell, int) {
+    SetStyle(cell, workbook_.NumberStyle(cell.attribute("s").as_int(0), id->second));
+  });
+}
+
+void XlsxWorksheet::SetBold(const SheetRange& range) {
+  ForCells(range, [&](pugi::xml_node cell, int) {
+    SetStyle(cell, workbook_.BoldStyle(cell.attribute("s").as_int(0)));
+  });
+}
+
+double XlsxWorksheet::ShownChars(const pugi::xml_node& cell) {
+  const std::string_view type = cell.attribute("t").value();
+  double chars = 0;
+  if (type == "inlineStr") {
+    // The text, plain or in runs.
+    QString text;
+    for (pugi::xml_node node : Child(cell, "is").children()) {
+      if (LocalName(node) == "t") text += QString::fromUtf8(node.text().get());
+      if (LocalName(node) == "r") text += QString::fromUtf8(Child(node, "t").text().get());
+    }
+    chars = text.size();
+  } else if (pugi::xml_node v = Child(cell, "v")) {
+    const QString value = QString::fromUtf8(v.text().get());
+    const int style = cell.attribute("s").as_int(0);
+    const int format = type.empty() || type == "n" ? workbook_.NumberFormatOf(style) : 0;
+    const double number = value.toDouble();
+    if (format == kDateFormat) {
+      chars = 10;  // 12/31/2004
+    } else if (format >= 18 && format <= 21) {
+      chars = 8;  // 10:30:00
+    } else if (format >= 1 && format <= 4) {
+      chars = QString::number(number, 'f', format % 2 == 0 ? 2 : 0).size();
+      if (format >= 3) chars += std::floor(std::log10(std::max(1.0, std::abs(number))) / 3);
+    } else if (format == 0) {
+      chars = type.empty() || type == "n" ? QString::number(number, 'g', 10).size() : value.size();
+    } else {
+      chars = std::max<double>(value.size(), 10);  // a format of the template's own
+    }
+  }
+  return workbook_.IsBold(cell.attribute("s").as_int(0)) ? chars * 1.1 : chars;
+}
+
+pugi::xml_node XlsxWorksheet::SheetElement(const char* local,
+                                           std::initializer_list<const char*> later) {
+  pugi::xml_node root = xml_.doc.document_element();
+  if (pugi::xml_node found = Child(root, local)) return found;
+  const std::string name = prefix_ + local;
+  for (const char* next : later) {
+    if (pugi::xml_node before = Child(root, next)) {
+      return root.insert_child_before(name.c_str(), before);
+    }
+  }
+  return root.insert_child_before(name.c_str(), sheet_data_);
+}
+
+void XlsxWorksheet::AutoFit(const SheetRange& range) {
+  std::map<int, double> widest;
+  ForCells(range, [&](pugi::xml_node cell, int column) {
+    widest[column] = std::max(widest[column], ShownChars(cell));
+  });
+  if (widest.empty()) return;
+  pugi::xml_node cols = SheetElement("cols", {"sheetData"});
+  for (const auto& [column, chars] : widest) {
+    // A column the template sized keeps its width.
+    pugi::xml_node before;
+    bool sized = false;
+    for (pugi::xml_node col : cols.children()) {
+      if (LocalName(col) != "col") continue;
+      const int min = col.attribute("min").as_int(0), max = col.attribute("max").as_int(0);
+      if (min <= column && column <= max) sized = true;
+      if (!before && min > column) before = col;
+    }
+    if (sized) continue;
+    const std::string name = prefix_ + "col";
+    pugi::xml_node col =
+        before ? cols.insert_child_before(name.c_str(), before) : cols.append_child(name.c_str());
+    col.append_attribute("min") = column;
+    col.append_attribute("max") = column;
+    // Characters of the default font plus its padding; at most a readable page.
+    const double width = std::clamp(std::ceil((chars + 2) * 4) / 4, 4.0, 100.0);
+    col.append_attribute("width") = width;
+    col.append_attribute("bestFit") = 1;
+    col.append_attribute("customWidth") = 1;
+  }
+  if (!cols.first_child()) xml_.doc.document_element().remove_child(cols);
+  xml_.changed = true;
+}
+
+void XlsxWorksheet::FreezeRows(int rows) {
+  if (rows < 1 || rows >= kMaxRows) return;
+  pugi::xml_node views = SheetElement("sheetViews", {"sheetFormatPr", "cols", "sheetData"});
+  pugi::xml_node view = Child(views, "sheetView");
+  if (!view) {
+    view = AddElement(views, prefix_, "sheetView");
+    view.append_attribute("workbookViewId") = 0;
+  }
+  // A template's own panes stay.
+  if (Child(view, "pane")) return;
+  pugi::xml_node pane = view.prepend_child((prefix_ + "pane").c_str());
+  pane.append_attribute("ySplit") = rows;
+  pane.append_attribute("topLeftCell") = CellName(rows + 1, 1).c_str();
+  pane.append_attribute("activePane") = "bottomLeft";
+  pane.append_attribute("state") = "frozen";
   xml_.changed = true;
 }
 

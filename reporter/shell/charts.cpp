@@ -39,14 +39,85 @@ double TimeStep(double span, int ticks) {
   return NiceStep(span / 86400, ticks) * 86400;
 }
 
+double Luminance(const QColor& color) {
+  const auto channel = [](double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = color.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+
+// `share` of `ink` over `paper`: grid lines and axes in the scheme's own tones.
+QColor Blend(const QColor& ink, const QColor& paper, double share) {
+  const QColor a = ink.toRgb(), b = paper.toRgb();
+  return QColor::fromRgbF(static_cast<float>(a.redF() * share + b.redF() * (1 - share)),
+                          static_cast<float>(a.greenF() * share + b.greenF() * (1 - share)),
+                          static_cast<float>(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
+struct ChartColors {
+  QColor text, grid, axis;
+};
+
+// Charts draw on the view background of the widget's palette, like a grid.
+ChartColors ColorsOf(const QPalette& palette) {
+  const QColor paper = palette.color(QPalette::Base);
+  const QColor text = ReadableOn(palette.color(QPalette::Text), paper);
+  return {text, Blend(text, paper, 0.15), Blend(text, paper, 0.45)};
+}
+
+QString DayText(qint64 day) {
+  return QLocale().toString(QDate::fromJulianDay(day), QLocale::ShortFormat);
+}
+
+// Whole hours between time labels so they do not touch.
+qint64 HourStep(qint64 span_ms, int plot_width, const QFontMetrics& metrics) {
+  const int max_labels =
+      std::max(1, plot_width / (metrics.horizontalAdvance(QStringLiteral("00:00")) + 16));
+  return std::max<qint64>(1, (span_ms / kHourMs + max_labels - 1) / max_labels);
+}
+
+// Days between day labels so they are no closer than a line.
+qint64 DayStep(qint64 days, int plot_height, const QFontMetrics& metrics) {
+  if (days <= 0) return 1;
+  const double row = static_cast<double>(plot_height) / days;
+  return std::max<qint64>(1, static_cast<qint64>(std::ceil(metrics.height() / row)));
+}
+
+void SetUpChartWidget(QWidget* chart) {
+  chart->setBackgroundRole(QPalette::Base);
+  chart->setForegroundRole(QPalette::Text);
+  chart->setAutoFillBackground(true);
+}
+
 }  // namespace
 
-BarChart::BarChart(QWidget* parent) : QWidget(parent) {
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+QColor ReadableOn(const QColor& color, const QColor& background) {
+  constexpr double kReadable = 4.5;
+  if (ContrastRatio(color, background) >= kReadable) return color;
+  // Away from the background's lightness, in the colour's own hue, well past
+  // the least that reads, so a changed colour does not look faded.
+  constexpr double kChanged = 7;
+  const bool lighter = Luminance(background) < 0.18;
+  const QColor hsl = color.toHsl();
+  const float hue = hsl.hslHueF(), saturation = hsl.hslSaturationF();
+  float lightness = hsl.lightnessF();
+  for (int i = 0; i < 100; ++i) {
+    lightness = std::clamp(lightness + (lighter ? 0.02F : -0.02F), 0.0F, 1.0F);
+    const QColor candidate = QColor::fromHslF(hue, saturation, lightness).toRgb();
+    if (ContrastRatio(candidate, background) >= kChanged) return candidate;
+    if (lightness <= 0 || lightness >= 1) break;
+  }
+  return lighter ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+BarChart::BarChart(QWidget* parent) : QWidget(parent) { SetUpChartWidget(this); }
 
 void BarChart::SetBars(const QList<double>& values, const QStringList& labels, bool time_axis) {
   values_ = values;
@@ -71,11 +142,45 @@ QString BarChart::AxisText(double value) const {
   return time_axis_ ? ChartTimeText(std::llround(value)) : ChartNumberText(value);
 }
 
+QList<double> BarChart::AxisValues() const {
+  const double top = AxisMax();
+  const double step = AxisStep();
+  QList<double> values;
+  for (int i = 0; i * step <= top + step / 2; ++i) values << i * step;
+  return values;
+}
+
 QRect BarChart::PlotRect() const {
   const QFontMetrics metrics = fontMetrics();
-  const int left = metrics.horizontalAdvance(AxisText(AxisMax())) + 12;
+  // Room for the widest label, which need not be the top one ("1.5" under "2").
+  int widest = 0;
+  for (const double value : AxisValues()) {
+    widest = std::max(widest, metrics.horizontalAdvance(AxisText(value)));
+  }
+  const int left = widest + 12;
+  // The top label is centred on the top line.
+  const int top = std::max(10, metrics.height() / 2 + 2);
   const int bottom = metrics.height() + 8;
-  return QRect(left, 10, std::max(1, width() - left - 10), std::max(1, height() - 10 - bottom));
+  return QRect(left, top, std::max(1, width() - left - 10), std::max(1, height() - top - bottom));
+}
+
+QList<ChartLabel> BarChart::AxisLabels() const {
+  const QRect plot = PlotRect();
+  const QFontMetrics metrics = fontMetrics();
+  const double top = AxisMax();
+  QList<ChartLabel> labels;
+  int last_y = 0;
+  for (const double value : AxisValues()) {
+    const int y = plot.bottom() - static_cast<int>(value / top * plot.height());
+    // Labels closer than a line would overprint each other.
+    if (!labels.isEmpty() && last_y - y < metrics.height()) continue;
+    const QString text = AxisText(value);
+    const int w = metrics.horizontalAdvance(text);
+    labels.append(
+        {QRect(plot.left() - 6 - w, y - metrics.height() / 2, w, metrics.height()), text});
+    last_y = y;
+  }
+  return labels;
 }
 
 QRect BarChart::BarRect(int index) const {
@@ -102,20 +207,19 @@ void BarChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect plot = PlotRect();
   const QFontMetrics metrics = fontMetrics();
+  const ChartColors colors = ColorsOf(palette());
 
   const double top = AxisMax();
-  const double step = AxisStep();
-  painter.setPen(QColor(0xD0, 0xD0, 0xD0));
-  for (double value = 0; value <= top + step / 2; value += step) {
+  painter.setPen(colors.grid);
+  for (const double value : AxisValues()) {
     const int y = plot.bottom() - static_cast<int>(value / top * plot.height());
-    painter.setPen(QColor(0xE0, 0xE0, 0xE0));
     painter.drawLine(plot.left(), y, plot.right(), y);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QString text = AxisText(value);
-    painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, text);
   }
-  painter.setPen(Qt::gray);
+  painter.setPen(colors.text);
+  for (const ChartLabel& label : AxisLabels()) {
+    painter.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, label.text);
+  }
+  painter.setPen(colors.axis);
   painter.drawLine(plot.bottomLeft(), plot.bottomRight());
   painter.drawLine(plot.bottomLeft(), plot.topLeft());
 
@@ -129,7 +233,7 @@ void BarChart::paintEvent(QPaintEvent*) {
     painter.fillRect(bar, gradient);
     painter.setPen(kBarColor.darker(130));
     painter.drawRect(bar.adjusted(0, 0, -1, -1));
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(colors.text);
     const QRect label(plot.left() + static_cast<int>(slot * i), plot.bottom() + 4,
                       static_cast<int>(slot), metrics.height());
     painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
@@ -143,12 +247,7 @@ void BarChart::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
-GanttChart::GanttChart(QWidget* parent) : QWidget(parent) {
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-}
+GanttChart::GanttChart(QWidget* parent) : QWidget(parent) { SetUpChartWidget(this); }
 
 void GanttChart::SetBars(std::vector<Bar> bars) {
   bars_ = std::move(bars);
@@ -175,12 +274,45 @@ void GanttChart::SetDayAxis(qint64 min, qint64 max) {
 
 QRect GanttChart::PlotRect() const {
   const QFontMetrics metrics = fontMetrics();
-  const int left =
-      metrics.horizontalAdvance(QLocale().toString(QDate(2000, 12, 28), QLocale::ShortFormat)) + 14;
+  int widest =
+      metrics.horizontalAdvance(QLocale().toString(QDate(2000, 12, 28), QLocale::ShortFormat));
+  for (const qint64 day : {day_min_, day_max_}) {
+    widest = std::max(widest, metrics.horizontalAdvance(DayText(day)));
+  }
+  const int left = widest + 14;
   const int top = metrics.height() + 8;
-  // Room on the right for half of the last hour's label.
+  // Room on the right for half of the last hour's label, below for half of
+  // the last day's.
   const int right = metrics.horizontalAdvance(QStringLiteral("00:00")) / 2 + 6;
-  return QRect(left, top, std::max(1, width() - left - right), std::max(1, height() - top - 8));
+  const int bottom = std::max(8, metrics.height() / 2 + 2);
+  return QRect(left, top, std::max(1, width() - left - right),
+               std::max(1, height() - top - bottom));
+}
+
+QList<ChartLabel> GanttChart::AxisLabels() const {
+  const QRect plot = PlotRect();
+  const QFontMetrics metrics = fontMetrics();
+  QList<ChartLabel> labels;
+  // Time of day along the top, h:mm.
+  const qint64 hour_step = HourStep(time_max_ - time_min_, plot.width(), metrics);
+  for (qint64 ms = time_min_; ms <= time_max_; ms += hour_step * kHourMs) {
+    const QString text = ChartTimeText(ms / 1000);
+    const int w = metrics.horizontalAdvance(text);
+    const int x = std::clamp(TimeX(ms) - w / 2, 0, std::max(0, width() - w));
+    labels.append({QRect(x, 2, w, metrics.height()), text});
+  }
+  // Days downwards, earlier at the top.
+  if (day_max_ > day_min_) {
+    const qint64 day_step = DayStep(day_max_ - day_min_, plot.height(), metrics);
+    for (qint64 day = day_min_; day <= day_max_; day += day_step) {
+      const QString text = DayText(day);
+      const int w = metrics.horizontalAdvance(text);
+      labels.append(
+          {QRect(plot.left() - 6 - w, DayY(day) - metrics.height() / 2, w, metrics.height()),
+           text});
+    }
+  }
+  return labels;
 }
 
 int GanttChart::DayY(qint64 day) const {
@@ -218,39 +350,24 @@ void GanttChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect plot = PlotRect();
   const QFontMetrics metrics = fontMetrics();
-  const QColor text_color = palette().color(QPalette::WindowText);
+  const ChartColors colors = ColorsOf(palette());
 
-  // Time of day along the top, h:mm.
-  const qint64 span_hours = (time_max_ - time_min_) / kHourMs;
-  const int max_labels =
-      std::max(1, plot.width() / (metrics.horizontalAdvance(QStringLiteral("00:00")) + 16));
-  const qint64 hour_step = std::max<qint64>(1, (span_hours + max_labels - 1) / max_labels);
+  painter.setPen(colors.grid);
+  const qint64 hour_step = HourStep(time_max_ - time_min_, plot.width(), metrics);
   for (qint64 ms = time_min_; ms <= time_max_; ms += hour_step * kHourMs) {
-    const int x = TimeX(ms);
-    painter.setPen(QColor(0xE0, 0xE0, 0xE0));
-    painter.drawLine(x, plot.top(), x, plot.bottom());
-    painter.setPen(text_color);
-    const QString text = ChartTimeText(ms / 1000);
-    const int w = metrics.horizontalAdvance(text);
-    painter.drawText(QRect(x - w / 2 - 2, 2, w + 4, metrics.height()), Qt::AlignCenter, text);
+    painter.drawLine(TimeX(ms), plot.top(), TimeX(ms), plot.bottom());
   }
-
-  // Days downwards, earlier at the top; labels no closer than a line.
   if (day_max_ > day_min_) {
-    const double row = static_cast<double>(plot.height()) / (day_max_ - day_min_);
-    const qint64 day_step =
-        std::max<qint64>(1, static_cast<qint64>(std::ceil(metrics.height() / row)));
+    const qint64 day_step = DayStep(day_max_ - day_min_, plot.height(), metrics);
     for (qint64 day = day_min_; day <= day_max_; day += day_step) {
-      const int y = DayY(day);
-      painter.setPen(QColor(0xE0, 0xE0, 0xE0));
-      painter.drawLine(plot.left(), y, plot.right(), y);
-      painter.setPen(text_color);
-      painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                       Qt::AlignRight | Qt::AlignVCenter,
-                       QLocale().toString(QDate::fromJulianDay(day), QLocale::ShortFormat));
+      painter.drawLine(plot.left(), DayY(day), plot.right(), DayY(day));
     }
   }
-  painter.setPen(Qt::gray);
+  painter.setPen(colors.text);
+  for (const ChartLabel& label : AxisLabels()) {
+    painter.drawText(label.rect, Qt::AlignCenter | Qt::TextDontClip, label.text);
+  }
+  painter.setPen(colors.axis);
   painter.drawRect(plot.adjusted(0, 0, -1, -1));
 
   painter.setClipRect(plot);

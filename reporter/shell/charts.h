@@ -7,6 +7,20 @@
 
 namespace ravell {
 
+// The contrast of two colours by their relative luminance, from 1 (the same)
+// to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// `color` where it reads on `background` (contrast 4.5 or more); otherwise
+// the same hue made lighter or darker until it reads well (contrast 7). Fixed colours of the
+// charts and grids go through it, so a dark colour scheme keeps them legible.
+QColor ReadableOn(const QColor& color, const QColor& background);
+
+// A text drawn on a chart's axis: its extent in the widget and what it says.
+struct ChartLabel {
+  QRect rect;
+  QString text;
+};
+
 // Vertical bars in one colour with a gradient, labelled below, a value axis
 // on the left; no marks, no legend. Values are seconds on a time axis
 // (h:mm) or plain numbers ("#,##0.##").
@@ -23,6 +37,8 @@ class BarChart : public QWidget {
   // The bar under a point; -1 outside every bar.
   int BarAt(const QPoint& point) const;
   QRect BarRect(int index) const;
+  // The value axis' labels as they are drawn.
+  QList<ChartLabel> AxisLabels() const;
 
   QSize sizeHint() const override { return {300, 150}; }
 
@@ -38,6 +54,7 @@ class BarChart : public QWidget {
   double AxisMax() const;
   double AxisStep() const;
   QString AxisText(double value) const;
+  QList<double> AxisValues() const;
 
   QList<double> values_;
   QStringList labels_;
@@ -66,6 +83,8 @@ class GanttChart : public QWidget {
   qint64 DayMax() const { return day_max_; }
   int BarAt(const QPoint& point) const;
   QRect BarRect(int index) const;
+  // The time and day labels as they are drawn.
+  QList<ChartLabel> AxisLabels() const;
 
   QSize sizeHint() const override { return {300, 150}; }
 

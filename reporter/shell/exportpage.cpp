@@ -53,7 +53,8 @@ class QtDesktopOpener : public DesktopOpener {
 
 class ViewsAdapter : public ExportViews {
  public:
-  ViewsAdapter(ReporterTables& tables, ReporterViews& views) : tables_(tables), views_(views) {}
+  ViewsAdapter(ReporterTables& tables, ReporterViews& views, ExportPage& page)
+      : tables_(tables), views_(views), page_(page) {}
   RecordTable& LogGridTable() override {
     return views_.log_model() ? views_.log_model()->table() : tables_.log_records;
   }
@@ -65,10 +66,14 @@ class ViewsAdapter : public ExportViews {
   }
   bool DayView() override { return views_.day_view(); }
   void LogCalendarClick() override { views_.LogCalendarClick(); }
+  QString ChooseWorkbookFile(const QString& name) override {
+    return page_.ChooseWorkbookFile(name);
+  }
 
  private:
   ReporterTables& tables_;
   ReporterViews& views_;
+  ExportPage& page_;
 };
 
 QString RunDialog(QFileDialog& dialog) {
@@ -87,7 +92,7 @@ ExportPage::ExportPage(ReporterTables& tables, ReporterViews& views, MessageBoxe
                        const QString& program_folder, const Clock& clock, QWidget* parent)
     : QWidget(parent),
       tables_(tables),
-      export_views_(std::make_unique<ViewsAdapter>(tables, views)),
+      export_views_(std::make_unique<ViewsAdapter>(tables, views, *this)),
       own_opener_(std::make_unique<QtDesktopOpener>()),
       messages_(&messages),
       chooser_(&RunDialog) {
@@ -342,6 +347,18 @@ void ExportPage::Button1Click() {
   dialog.setDefaultSuffix(QStringLiteral("xlsx"));
   const QString chosen = chooser_(dialog);
   if (!chosen.isEmpty()) template_path_->setText(chosen);
+}
+
+QString ExportPage::ChooseWorkbookFile(const QString& name) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  QFileDialog dialog(this, QStringLiteral("Save the workbook"), folder,
+                     QStringLiteral("Microsoft Excel files (*.xlsx)"));
+  dialog.setObjectName(QStringLiteral("SaveWorkbookDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+  dialog.selectFile(QDir(folder).filePath(name));
+  return chooser_(dialog);
 }
 
 }  // namespace ravell

@@ -57,6 +57,9 @@ class ExportPage : public QWidget {
   void RadioExcelTemplateClick();
   void Button6Click();
   void Button1Click();
+  // Where to save a workbook that no program can show: a file dialog
+  // proposing `name`; empty when cancelled.
+  QString ChooseWorkbookFile(const QString& name);
 
  private:
   QWidget* BuildScopeTab();

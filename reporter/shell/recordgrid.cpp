@@ -1,6 +1,7 @@
 #include "recordgrid.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDate>
 #include <QHeaderView>
 #include <QLocale>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "analysis/totals.h"
+#include "charts.h"
 
 namespace ravell {
 
@@ -66,8 +68,17 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
       break;
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter | column.alignment);
-    case Qt::ForegroundRole:
-      return column.color.isValid() ? QVariant(column.color) : QVariant();
+    case Qt::ForegroundRole: {
+      // The given colours, kept legible on a dark colour scheme's background.
+      if (!column.color.isValid() && !alternate_.isValid()) return QVariant();
+      // The scheme's colours for item views, which a desktop theme may set apart.
+      const QPalette palette = QApplication::palette("QAbstractItemView");
+      const QColor background = alternate_.isValid()
+                                    ? data(index, Qt::BackgroundRole).value<QColor>()
+                                    : palette.color(QPalette::Base);
+      return ReadableOn(column.color.isValid() ? column.color : palette.color(QPalette::Text),
+                        background);
+    }
     case Qt::BackgroundRole:
       if (!alternate_.isValid()) return QVariant();
       return index.row() % 2 == 0 ? alternate_ : QColor(Qt::white);

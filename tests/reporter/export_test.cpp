@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <map>
 #include <pugixml.hpp>
 
@@ -102,8 +105,14 @@ class ExportTest : public ::testing::Test {
       tables_.log_records.SetOrder(kByTimeStart);
       tables_.log_records.SetRange({2004, 1, 7}, {2004, 1, 7});
     }
+    QString ChooseWorkbookFile(const QString& name) override {
+      proposed << name;
+      return workbook_file;
+    }
     bool day_view = true;
     int calendar_clicks = 0;
+    QString workbook_file;  // the user's choice; empty: cancelled
+    QStringList proposed;
 
    private:
     ReporterTables& tables_;
@@ -232,12 +241,41 @@ TEST_F(ExportTest, SpreadsheetCallsInOrder) {
   options.excel_col = "3";
   options.excel_row = "5";
   ASSERT_TRUE(Export(spreadsheet).RunExport(options));
-  EXPECT_EQ(spreadsheet.calls,
-            (QStringList{"ClassFromProgId(Excel.Application)", "CreateObject(Excel.Application)",
-                         "EnableEvents(false)", "WorkBooks.Add()", "WorkSheets(1)", "Cells(5,3)",
-                         "Cells(7,9)", "Range(5,3:7,9)", "Value(3x7)", "Visible(true)"}));
+  // The block, then its formatting: the money column, the titles, the widths.
+  EXPECT_EQ(spreadsheet.calls, (QStringList{"ClassFromProgId(Excel.Application)",
+                                            "CreateObject(Excel.Application)",
+                                            "EnableEvents(false)",
+                                            "WorkBooks.Add()",
+                                            "WorkSheets(1)",
+                                            "Cells(5,3)",
+                                            "Cells(7,9)",
+                                            "Range(5,3:7,9)",
+                                            "Value(3x7)",
+                                            "Name(Log records)",
+                                            "Cells(6,9)",
+                                            "Cells(7,9)",
+                                            "Range(6,9:7,9)",
+                                            "NumberFormat(6,9:7,9,0.00)",
+                                            "Cells(5,9)",
+                                            "Range(5,3:5,9)",
+                                            "Bold(5,3:5,9)",
+                                            "FreezeRows(5)",
+                                            "AutoFit(5,3:7,9)",
+                                            "Visible(true)"}));
   ASSERT_EQ(spreadsheet.values.size(), 3);
   EXPECT_EQ(spreadsheet.values[1][3], QVariant(QTime(1, 30)));
+
+  // Totals without titles: their own sheet name, money in the grid's last
+  // visible column, nothing bold or frozen.
+  options.totals = true;
+  options.insert_titles = false;
+  spreadsheet.calls.clear();
+  ASSERT_TRUE(Export(spreadsheet).RunExport(options));
+  EXPECT_EQ(spreadsheet.calls.mid(9),
+            (QStringList{"Name(Totals)", "Cells(6,8)", "Cells(6,8)", "Range(6,8:6,8)",
+                         "NumberFormat(6,8:6,8,0.00)", "AutoFit(5,3:6,11)", "Visible(true)"}));
+  options.totals = false;
+  options.insert_titles = true;
 
   // A template that exists is handed to the application.
   const QString path = dir.filePath("rvrtempl.xlsx");
@@ -247,7 +285,43 @@ TEST_F(ExportTest, SpreadsheetCallsInOrder) {
   spreadsheet.calls.clear();
   ASSERT_TRUE(Export(spreadsheet).RunExport(options));
   EXPECT_EQ(spreadsheet.calls.value(3), QStringLiteral("WorkBooks.Add(%1)").arg(path));
+  // A template's sheet keeps its name.
+  EXPECT_FALSE(spreadsheet.calls.join(" ").contains("Name("));
   EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// With no program for the workbook the fixed message still shows; then the
+// workbook can be saved to a file rather than lost.
+TEST_F(ExportTest, NoSpreadsheetProgramOffersToSaveTheWorkbook) {
+  spreadsheet.registered = false;
+  ExportOptions options;
+  options.spreadsheet = true;
+  views.workbook_file = dir.filePath("chosen.xlsx");
+  ASSERT_TRUE(Export(spreadsheet).RunExport(options));
+  EXPECT_EQ(messages.Texts(), QStringList{kNoSpreadsheetMessage});
+  EXPECT_EQ(views.proposed, QStringList{"Totals.xlsx"});
+  EXPECT_EQ(spreadsheet.calls.value(1), "CreateObject(Excel.Application)");
+  EXPECT_EQ(spreadsheet.calls.last(), "SaveAs(" + views.workbook_file + ")");
+  EXPECT_FALSE(spreadsheet.calls.contains("Visible(true)"));
+
+  // Declined: nothing is saved or shown.
+  spreadsheet.calls.clear();
+  messages.shown.clear();
+  views.workbook_file.clear();
+  options.totals = false;
+  EXPECT_FALSE(Export(spreadsheet).RunExport(options));
+  EXPECT_EQ(messages.Texts(), QStringList{kNoSpreadsheetMessage});
+  EXPECT_EQ(views.proposed.last(), "Log records.xlsx");
+  EXPECT_THAT(spreadsheet.calls.last().toStdString(), ::testing::StartsWith("AutoFit("));
+
+  // A missing template is said before any file is asked for.
+  messages.shown.clear();
+  views.proposed.clear();
+  options.use_template = true;
+  options.template_path = dir.filePath("none.xlsx");
+  EXPECT_FALSE(Export(spreadsheet).RunExport(options));
+  EXPECT_EQ(messages.Texts(), (QStringList{kNoSpreadsheetMessage, kNoTemplateMessage}));
+  EXPECT_TRUE(views.proposed.isEmpty());
 }
 
 TEST_F(ExportTest, SpreadsheetFailuresStopBeforeTheWorkbook) {
@@ -259,7 +333,6 @@ TEST_F(ExportTest, SpreadsheetFailuresStopBeforeTheWorkbook) {
     QString message;
     qsizetype calls;  // made before the export stopped
   } cases[] = {
-      {"no application", false, "2", "2", false, kNoSpreadsheetMessage, 1},
       {"missing template", true, "2", "2", true, kNoTemplateMessage, 3},
       {"empty column", true, "", "2", false, "The cell column must be a number from 1 to 16384.",
        1},
@@ -288,6 +361,7 @@ struct Workbook {
   std::map<std::string, QByteArray> parts;
   pugi::xml_document sheet;
   pugi::xml_document styles;
+  pugi::xml_document workbook;
 
   explicit Workbook(const QString& path) {
     int error = 0;
@@ -307,6 +381,32 @@ struct Workbook {
     sheet.load_buffer(sheet_bytes.constData(), sheet_bytes.size());
     const QByteArray& style_bytes = parts["xl/styles.xml"];
     styles.load_buffer(style_bytes.constData(), style_bytes.size());
+    const QByteArray& workbook_bytes = parts["xl/workbook.xml"];
+    workbook.load_buffer(workbook_bytes.constData(), workbook_bytes.size());
+  }
+
+  std::string FirstSheetName() const {
+    return workbook.child("workbook").child("sheets").child("sheet").attribute("name").value();
+  }
+  bool Bold(const char* ref) const {
+    const int font = Xf(ref).attribute("fontId").as_int(0);
+    pugi::xml_node node = styles.child("styleSheet").child("fonts").first_child();
+    for (int i = 0; i < font; ++i) node = node.next_sibling();
+    return node.child("b");
+  }
+  // The width of a column by its letters; 0 when the sheet does not set it.
+  double Width(const char* letters) const {
+    int column = 0;
+    for (const char* c = letters; *c; ++c) column = column * 26 + (*c - 'A' + 1);
+    for (pugi::xml_node col : sheet.child("worksheet").child("cols").children("col")) {
+      if (col.attribute("min").as_int() <= column && column <= col.attribute("max").as_int()) {
+        return col.attribute("width").as_double();
+      }
+    }
+    return 0;
+  }
+  pugi::xml_node Pane() const {
+    return sheet.child("worksheet").child("sheetViews").child("sheetView").child("pane");
   }
 
   pugi::xml_node Cell(const char* ref) const {
@@ -371,10 +471,50 @@ TEST_F(XlsxExportTest, BlankWorkbookHoldsTheBlockWithTypedCells) {
   EXPECT_EQ(book.NumberFormat("C4"), 21);
   EXPECT_EQ(book.Value("F4"), "s:Report");
   EXPECT_EQ(book.Value("H4"), "n:18.75");
-  EXPECT_EQ(book.NumberFormat("H4"), 0);
   EXPECT_EQ(book.Value("F5"), "s:Mail");
   EXPECT_EQ(book.Value("B6"), "none");
   EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Worth sending: money with two decimals, bold titles that stay in view,
+// columns as wide as their texts, the sheet named after its content.
+TEST_F(XlsxExportTest, BlankWorkbookIsFormattedForReading) {
+  AppendLog(tables.log_records, kDay, "12:00:00", "12:30:00", "0:30:00",
+            "Quarterly planning with the whole team", "Alpha", 1250);
+  const Workbook book(Run(SheetOptions()));
+  EXPECT_EQ(book.FirstSheetName(), "Log records");
+  for (const char* ref : {"H4", "H5", "H6"}) EXPECT_EQ(book.NumberFormat(ref), 2) << ref;
+  EXPECT_EQ(book.NumberFormat("H3"), 0);
+  for (const char* ref : {"B3", "E3", "H3"}) EXPECT_TRUE(book.Bold(ref)) << ref;
+  for (const char* ref : {"B4", "H4", "F6"}) EXPECT_FALSE(book.Bold(ref)) << ref;
+  // Dates and times keep their formats beside the bold titles.
+  EXPECT_EQ(book.NumberFormat("B4"), 14);
+  EXPECT_EQ(book.NumberFormat("C4"), 21);
+
+  const pugi::xml_node pane = book.Pane();
+  EXPECT_EQ(pane.attribute("ySplit").as_int(), 3);
+  EXPECT_STREQ(pane.attribute("topLeftCell").value(), "A4");
+  EXPECT_STREQ(pane.attribute("state").value(), "frozen");
+
+  // Each column at least as wide as its longest text, the long task widest.
+  EXPECT_EQ(book.Width("A"), 0);
+  struct Column {
+    const char* letters;
+    size_t longest;
+  } columns[] = {{"B", 10}, {"C", 10}, {"D", 8}, {"E", 10}, {"F", 38}, {"G", 7}, {"H", 5}};
+  for (const Column& c : columns) {
+    EXPECT_GE(book.Width(c.letters), c.longest + 1) << c.letters;
+    EXPECT_LE(book.Width(c.letters), c.longest * 1.1 + 4) << c.letters;
+  }
+
+  // Totals: their own name; the rate is money there too.
+  ExportOptions options = SheetOptions();
+  options.totals = true;
+  desktop.opened.clear();
+  const Workbook totals(Run(options));
+  EXPECT_EQ(totals.FirstSheetName(), "Totals");
+  EXPECT_EQ(totals.Value("G4"), "n:28.125");
+  EXPECT_EQ(totals.NumberFormat("G4"), 2);
 }
 
 TEST_F(XlsxExportTest, ARawByteOfANameIsAReplacementInTheWorkbookAndItselfInTheTextFile) {
@@ -432,10 +572,15 @@ QByteArray TemplateWorkbook() {
   package.SetPart("xl/worksheets/sheet1.xml",
                   R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                   R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                  R"(<dimension ref="A1:B4"/><sheetData>)"
+                  R"(<dimension ref="A1:B4"/>)"
+                  R"(<sheetViews><sheetView workbookViewId="0">)"
+                  R"(<pane xSplit="1" topLeftCell="B1" activePane="topRight" state="frozen"/>)"
+                  R"(</sheetView></sheetViews>)"
+                  R"(<cols><col min="6" max="6" width="30" customWidth="1"/></cols><sheetData>)"
                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Monthly report</t></is></c></row>)"
                   R"(<row r="3" spans="2:2"><c r="B3" s="1"/></row>)"
-                  R"(<row r="4"><c r="A4"><f>SUM(H4:H5)</f><v>0</v></c><c r="B4" s="1"/></row>)"
+                  R"(<row r="4"><c r="A4"><f>SUM(H4:H5)</f><v>0</v></c><c r="B4" s="1"/>)"
+                  R"(<c r="H4" s="2"/></row>)"
                   R"(</sheetData></worksheet>)");
   package.SetPart("xl/worksheets/sheet2.xml",
                   R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -451,8 +596,10 @@ QByteArray TemplateWorkbook() {
       R"(<fill><patternFill patternType="gray125"/></fill></fills>)"
       R"(<borders count="1"><border/></borders>)"
       R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
-      R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
-      R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/></cellXfs>)"
+      R"(<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+      R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>)"
+      R"(<xf numFmtId="7" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+      R"(</cellXfs>)"
       R"(</styleSheet>)");
   QByteArray types = package.Part("[Content_Types].xml");
   types.replace(
@@ -494,14 +641,50 @@ TEST_F(XlsxExportTest, TemplateCopyKeepsItsStylesSheetsAndFormulas) {
   EXPECT_STREQ(book.Cell("A4").next_sibling().attribute("r").value(), "B4");
 }
 
+// What the template formatted itself stays as it is; the rest is formatted
+// as in a blank workbook.
+TEST_F(XlsxExportTest, TemplateFormatsWin) {
+  const QString template_path = dir.filePath("rvrtempl.xlsx");
+  WriteFileAtomic(template_path, TemplateWorkbook());
+  ExportOptions options = SheetOptions();
+  options.use_template = true;
+  options.template_path = template_path;
+  const Workbook book(Run(options));
+
+  EXPECT_EQ(book.FirstSheetName(), "Data");
+  EXPECT_EQ(book.NumberFormat("H4"), 7);  // the template's currency
+  EXPECT_EQ(book.NumberFormat("H5"), 2);
+  EXPECT_EQ(book.Width("F"), 30);
+  EXPECT_GT(book.Width("G"), 0);
+  EXPECT_EQ(book.sheet.select_nodes("//col").size(), 7u);
+  // Columns stay in order, one entry each.
+  int last = 0;
+  for (pugi::xml_node col : book.sheet.child("worksheet").child("cols").children("col")) {
+    EXPECT_GT(col.attribute("min").as_int(), last);
+    last = col.attribute("max").as_int();
+  }
+  EXPECT_EQ(book.Pane().attribute("xSplit").as_int(), 1);
+  EXPECT_FALSE(book.Pane().attribute("ySplit"));
+  // The template's title font stays; its other title cells become bold.
+  EXPECT_EQ(book.Cell("B3").attribute("s").as_int(), 1);
+  EXPECT_TRUE(book.Bold("C3"));
+  // The elements in the order the format requires.
+  std::vector<std::string> order;
+  for (pugi::xml_node node : book.sheet.child("worksheet").children()) order.push_back(node.name());
+  EXPECT_EQ(order, (std::vector<std::string>{"sheetViews", "cols", "sheetData"}));
+}
+
 // The records and earnings are the user's: the workbooks go into a folder
 // only they can open, with a name nobody can know in advance.
 TEST_F(XlsxExportTest, WorkbooksGoToAPrivateFolderOfTheRun) {
   struct TemporaryFolder {
-    explicit TemporaryFolder(const QString& path) : old(qgetenv("TMPDIR")) {
+    explicit TemporaryFolder(const QString& path)
+        : had(qEnvironmentVariableIsSet("TMPDIR")), old(qgetenv("TMPDIR")) {
       qputenv("TMPDIR", QFile::encodeName(path));
     }
-    ~TemporaryFolder() { qputenv("TMPDIR", old); }
+    // An empty TMPDIR left behind would break the programs started later.
+    ~TemporaryFolder() { had ? qputenv("TMPDIR", old) : qunsetenv("TMPDIR"); }
+    bool had;
     QByteArray old;
   } tmpdir(out.path());
   const auto mode = [](const QString& path) {
@@ -545,6 +728,54 @@ TEST_F(XlsxExportTest, UnreadableTemplateOrNoProgramIsReported) {
   EXPECT_FALSE(Export(automation).RunExport(SheetOptions()));
   EXPECT_EQ(messages.Texts(), QStringList{kNoSpreadsheetMessage});
   EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+TEST_F(XlsxExportTest, WithoutAProgramTheWorkbookGoesToTheChosenFile) {
+  desktop.has_program = false;
+  views.workbook_file = dir.filePath("for the client.xlsx");
+  XlsxAutomation automation(desktop, out.path());
+  ASSERT_TRUE(Export(automation).RunExport(SheetOptions()));
+  EXPECT_EQ(messages.Texts(), QStringList{kNoSpreadsheetMessage});
+  EXPECT_TRUE(desktop.opened.isEmpty());
+  EXPECT_TRUE(QDir(out.path()).isEmpty());
+  const Workbook book(views.workbook_file);
+  EXPECT_EQ(book.FirstSheetName(), "Log records");
+  EXPECT_EQ(book.Value("F4"), "s:Report");
+}
+
+// A real spreadsheet program reads the workbook: converted to PDF without
+// complaint. RAVELL_KEEP_EXPORT=<folder> keeps the workbook and the PDF there
+// for a look.
+TEST_F(XlsxExportTest, SpreadsheetProgramConvertsTheWorkbook) {
+  const QString soffice = QStandardPaths::findExecutable("soffice");
+  if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed";
+  for (int i = 0; i < 12; ++i) {
+    AppendLog(tables.log_records, kDay, "13:00:00", "13:20:00", "0:20:00",
+              i % 2 ? "Review of the quarterly figures" : "Call", i % 3 ? "Gamma" : "Alpha",
+              1000 + 250 * i);
+  }
+  const QString workbook = Run(SheetOptions());
+  QTemporaryDir profile;
+  QProcess convert;
+  convert.setProcessChannelMode(QProcess::MergedChannels);
+  convert.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                          "--headless", "--convert-to", "pdf", "--outdir", out.path(), workbook});
+  ASSERT_TRUE(convert.waitForFinished(240000)) << "soffice did not finish";
+  const QByteArray output = convert.readAll();
+  EXPECT_EQ(convert.exitCode(), 0) << output.toStdString();
+  const QString pdf =
+      QFileInfo(workbook).path() + "/" + QFileInfo(workbook).completeBaseName() + ".pdf";
+  ASSERT_TRUE(QFileInfo::exists(pdf)) << output.toStdString();
+  EXPECT_TRUE(ReadWholeFile(pdf).startsWith("%PDF")) << output.toStdString();
+  const QString keep = qEnvironmentVariable("RAVELL_KEEP_EXPORT");
+  if (!keep.isEmpty()) {
+    QDir().mkpath(keep);
+    for (const QString& path : {workbook, pdf}) {
+      const QString copy = QDir(keep).filePath(QFileInfo(path).fileName());
+      QFile::remove(copy);
+      QFile::copy(path, copy);
+    }
+  }
 }
 
 // A damaged size field in the zip directory is refused before anything of

@@ -1,10 +1,12 @@
 // The "Data Export" page and the grids' "Copy" menus, driven through the main
 // window.
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -219,6 +221,41 @@ class ExportPageTest : public QObject {
     f.Find<QPushButton>("RunExport")->click();
     QCOMPARE(f.spreadsheet.calls.value(8), QStringLiteral("Value(4x7)"));
     QVERIFY(f.messages.shown.isEmpty());
+  }
+
+  // Without a program for workbooks the fixed message shows, then a save
+  // dialog, so the export is not lost.
+  void NoSpreadsheetProgramOffersToSaveTheWorkbook() {
+    Fixture f;
+    f.spreadsheet.registered = false;
+    QString dialog_name, filters, suffix, proposed;
+    bool save = false;
+    const QString chosen = f.folder.filePath("for the client.xlsx");
+    f.page->SetFileChooser([&](QFileDialog& dialog) {
+      dialog_name = dialog.objectName();
+      filters = dialog.nameFilters().join(";;");
+      suffix = dialog.defaultSuffix();
+      save = dialog.acceptMode() == QFileDialog::AcceptSave;
+      proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+      return chosen;
+    });
+    auto* pages = f.window.findChild<QTabWidget*>("PageControl1");
+    pages->setCurrentWidget(f.window.Page("ExportPage"));
+    f.window.show();
+    QApplication::setActiveWindow(&f.window);
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.Find<QRadioButton>("ExportMSExcelRadio")->click();
+    f.Find<QPushButton>("RunExport")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+
+    QCOMPARE(f.messages.Texts(), QStringList{kNoSpreadsheetMessage});
+    QCOMPARE(dialog_name, QStringLiteral("SaveWorkbookDialog"));
+    QVERIFY(save);
+    QCOMPARE(filters, QStringLiteral("Microsoft Excel files (*.xlsx)"));
+    QCOMPARE(suffix, QStringLiteral("xlsx"));
+    QCOMPARE(proposed, QStringLiteral("Totals.xlsx"));
+    QCOMPARE(f.spreadsheet.calls.last(), "SaveAs(" + chosen + ")");
+    QVERIFY(!f.spreadsheet.calls.contains("Visible(true)"));
   }
 
   void CopyMenusFollowTheVisibleColumns() {

@@ -53,11 +53,7 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
       return {row, column};
     }
     SheetRange Range(const SheetCell& first, const SheetCell& last) override {
-      log_.calls << QStringLiteral("Range(%1,%2:%3,%4)")
-                        .arg(first.row)
-                        .arg(first.column)
-                        .arg(last.row)
-                        .arg(last.column);
+      log_.calls << QStringLiteral("Range(%1)").arg(Text({first, last}));
       return {first, last};
     }
     void SetValue(const SheetRange&, const SheetValues& values) override {
@@ -66,8 +62,31 @@ class RecordingSpreadsheet : public SpreadsheetAutomation {
                         .arg(values.isEmpty() ? 0 : values[0].size());
       log_.values = values;
     }
+    void SetName(const QString& name) override {
+      log_.calls << QStringLiteral("Name(%1)").arg(name);
+    }
+    void SetNumberFormat(const SheetRange& range, const QString& format) override {
+      log_.calls << QStringLiteral("NumberFormat(%1,%2)").arg(Text(range), format);
+    }
+    void SetBold(const SheetRange& range) override {
+      log_.calls << QStringLiteral("Bold(%1)").arg(Text(range));
+    }
+    void AutoFit(const SheetRange& range) override {
+      log_.calls << QStringLiteral("AutoFit(%1)").arg(Text(range));
+    }
+    void FreezeRows(int rows) override { log_.calls << QStringLiteral("FreezeRows(%1)").arg(rows); }
+    void SaveAs(const QString& path) override {
+      log_.calls << QStringLiteral("SaveAs(%1)").arg(path);
+    }
 
    private:
+    static QString Text(const SheetRange& range) {
+      return QStringLiteral("%1,%2:%3,%4")
+          .arg(range.first.row)
+          .arg(range.first.column)
+          .arg(range.last.row)
+          .arg(range.last.column);
+    }
     RecordingSpreadsheet& log_;
   };
 };
