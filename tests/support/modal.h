@@ -32,10 +32,10 @@ inline void TypeIntoFocus(const QString& text) {
 }
 
 // A key pressed where the focus is.
-inline void KeyOnFocus(Qt::Key key) {
+inline void KeyOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* focus = QApplication::focusWidget();
   if (!focus) qFatal("nothing has the focus");
-  QTest::keyClick(focus, key);
+  QTest::keyClick(focus, key, modifiers);
 }
 
 // Runs the action on the modal dialog once its own event loop runs.

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <algorithm>
@@ -17,7 +18,8 @@ namespace ravell {
 namespace {
 
 // Widths suit a small 8-point font. Columns of fixed-format texts grow to fit
-// their texts in the font in use; name columns keep their width and elide.
+// their texts in the font in use; the log's project column grows with its
+// names while the task column keeps room, and a cut name shows in its tip.
 constexpr int kTimeFrameWidth = 140;
 constexpr int kProjectWidth = 70;
 // The task column gets what is left after the others and a margin.
@@ -56,6 +58,11 @@ QVariant LogGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       // The ground is always light, whatever the desktop's colour scheme.
       return QBrush(Qt::black);
+    case Qt::ToolTipRole:
+      // A name too long for its column still shows whole.
+      if (index.column() == kTask || index.column() == kProject)
+        return LogRowsModel::data(index, Qt::DisplayRole);
+      return {};
   }
   return LogRowsModel::data(index, role);
 }
@@ -110,14 +117,20 @@ void LogGridView::setModel(QAbstractItemModel* model) {
   verticalHeader()->setDefaultSectionSize(row_height);
   time_frame_width_ = FitWidth(fontMetrics(), kTimeFrameWidth, "00:00:00-00:00:00 (00:00:00)");
   setColumnWidth(LogGridModel::kTimeFrame, time_frame_width_);
-  setColumnWidth(LogGridModel::kProject, kProjectWidth);
   setColumnHidden(LogGridModel::kRecordId, true);
-  FitTaskColumn();
+  // The project column follows the names the log holds.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+    connect(model, signal, this, &LogGridView::FitNameColumns);
+  }
+  connect(model, &QAbstractItemModel::dataChanged, this, &LogGridView::FitNameColumns);
+  connect(model, &QAbstractItemModel::modelReset, this, &LogGridView::FitNameColumns);
+  connect(model, &QAbstractItemModel::layoutChanged, this, &LogGridView::FitNameColumns);
+  FitNameColumns();
 }
 
 void LogGridView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  FitTaskColumn();
+  FitNameColumns();
 }
 
 void LogGridView::mousePressEvent(QMouseEvent* event) {
@@ -129,10 +142,19 @@ void LogGridView::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
 }
 
-void LogGridView::FitTaskColumn() {
+void LogGridView::FitNameColumns() {
   if (model() == nullptr) return;
-  const int others = time_frame_width_ + kProjectWidth + kGridMargin;
-  setColumnWidth(LogGridModel::kTask, std::max(kMinTaskWidth, viewport()->width() - others));
+  // The project column is as wide as its longest name, up to half of what
+  // the time frames leave; the task column takes the rest.
+  int project = kProjectWidth;
+  for (int row = 0; row < model()->rowCount(); ++row) {
+    const QString name = model()->index(row, LogGridModel::kProject).data().toString();
+    project = std::max(project, fontMetrics().horizontalAdvance(name) + kTextPadding);
+  }
+  const int room = viewport()->width() - time_frame_width_ - kGridMargin;
+  project = std::min(project, std::max(kProjectWidth, room / 2));
+  setColumnWidth(LogGridModel::kProject, project);
+  setColumnWidth(LogGridModel::kTask, std::max(kMinTaskWidth, room - project));
 }
 
 // TaskListView
@@ -166,6 +188,18 @@ void TaskListView::setModel(QAbstractItemModel* model) {
   for (int column = 0; column < TaskListModel::kColumnCount; ++column) {
     setColumnWidth(column, widths_[column]);
   }
+}
+
+void TaskListView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const QModelIndex current = currentIndex();
+  if (enter && plain && current.isValid() && selectionModel()->isSelected(current)) {
+    emit ItemEntered();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void TaskListView::ApplyRateView(bool rate_view) {
