@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -536,6 +537,21 @@ class MainWindowTest : public QObject {
     KeyOnFocus(Qt::Key_Up);
     KeyOnFocus(Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(log.Row(log.row_count() - 1).task, QStringLiteral("Mail"));
+  }
+
+  // Without a saved width the to-do panel opens wide enough for its names.
+  void ToDoPanelOpensWideEnoughForItsNames() {
+    Fixture f;
+    WriteFileAtomic(f.folder.path() + "/todo.tre",
+                    "Municipal Archive Digitisation\r\n\tScanning\r\nHome\r\n");
+    f.Start();
+    QVERIFY(f.window->todo_width() > 145);
+    const int screen = f.window->screen()->availableGeometry().width();
+    QCOMPARE(f.window->width(), std::min(645 + f.window->todo_width() + 3, screen));
+    f.Show();
+    QTreeWidget* tree = f.window->todo_tree();
+    QCOMPARE(tree->width(), f.window->todo_width());
+    QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);  // nothing cut off
   }
 
   // Totals and times show whole in the font in use, whatever their size.

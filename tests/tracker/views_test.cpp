@@ -324,6 +324,9 @@ class ViewsTest : public QObject {
     QCOMPARE(grid.columnWidth(1),
              grid.viewport()->width() - grid.columnWidth(0) - grid.columnWidth(2) - 10);
     for (int column = 2; column < 6; ++column) QVERIFY(fits(list, 1, column));
+    // Name columns grow with the font from their classic widths.
+    QVERIFY(list.columnWidth(0) > 180 && list.columnWidth(1) > 100);
+    QVERIFY(grid.columnWidth(2) > 70);
     list.ApplyRateView(false);
     list.ApplyRateView(true);  // back at the width that fits, not the classic one
     QVERIFY(fits(list, 1, 4) && fits(list, 1, 5));

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -30,6 +31,13 @@ constexpr int kTextPadding = 10;
 
 constexpr QRgb kGridBackground = qRgb(226, 234, 255);
 constexpr QRgb kGridEvenRow = qRgb(210, 223, 255);
+
+// A classic width for an 8-point font at 96 dpi (11 pixels high), grown in
+// proportion for the font the view has.
+int FontScaled(const QWidget* view, int width) {
+  const int pixels = QFontInfo(view->font()).pixelSize();
+  return pixels > 11 ? width * pixels / 11 : width;
+}
 
 int FitWidth(const QFontMetrics& metrics, int width, const char* sample) {
   return std::max(width, metrics.horizontalAdvance(QLatin1String(sample)) + kTextPadding);
@@ -146,13 +154,14 @@ void LogGridView::FitNameColumns() {
   if (model() == nullptr) return;
   // The project column is as wide as its longest name, up to half of what
   // the time frames leave; the task column takes the rest.
-  int project = kProjectWidth;
+  const int classic = FontScaled(this, kProjectWidth);
+  int project = classic;
   for (int row = 0; row < model()->rowCount(); ++row) {
     const QString name = model()->index(row, LogGridModel::kProject).data().toString();
     project = std::max(project, fontMetrics().horizontalAdvance(name) + kTextPadding);
   }
   const int room = viewport()->width() - time_frame_width_ - kGridMargin;
-  project = std::min(project, std::max(kProjectWidth, room / 2));
+  project = std::min(project, std::max(classic, room / 2));
   setColumnWidth(LogGridModel::kProject, project);
   setColumnWidth(LogGridModel::kTask, std::max(kMinTaskWidth, room - project));
 }
@@ -179,8 +188,8 @@ void TaskListView::setModel(QAbstractItemModel* model) {
   QTreeView::setModel(model);
   if (model == nullptr) return;
   const QFontMetrics metrics = fontMetrics();
-  widths_[TaskListModel::kTask] = 180;
-  widths_[TaskListModel::kProject] = 100;
+  widths_[TaskListModel::kTask] = FontScaled(this, 180);
+  widths_[TaskListModel::kProject] = FontScaled(this, 100);
   widths_[TaskListModel::kTime] = FitWidth(metrics, 50, "00:00:00");
   widths_[TaskListModel::kPlan] = widths_[TaskListModel::kTime];
   widths_[TaskListModel::kRate] = FitWidth(metrics, 50, "0000.00");

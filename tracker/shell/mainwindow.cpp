@@ -958,8 +958,29 @@ void MainWindow::SaveGUI() {
   RunCommand([&] { WriteGuiLayout(tracker_.settings(), layout); });
 }
 
+int MainWindow::ToDoWidthForNames() const {
+  // The classic width holds short names in a small font; longer names or a
+  // larger font widen the panel, within reason.
+  constexpr int kMostToDoWidth = 300;
+  const QFontMetrics metrics = todo_tree_->fontMetrics();
+  // Frame, the 16-pixel image and its gap, and room for a scroll bar.
+  const int chrome = 2 * todo_tree_->frameWidth() + 16 + 12 +
+                     todo_tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  int widest = 0;
+  std::function<void(const QTreeWidgetItem*, int)> visit = [&](const QTreeWidgetItem* item,
+                                                               int depth) {
+    widest = std::max(
+        widest, (depth + 1) * todo_tree_->indentation() + metrics.horizontalAdvance(item->text(0)));
+    for (int i = 0; i < item->childCount(); ++i) visit(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < todo_tree_->topLevelItemCount(); ++i) visit(todo_tree_->topLevelItem(i), 0);
+  return std::clamp(widest + chrome, todo_width_, std::max(todo_width_, kMostToDoWidth));
+}
+
 void MainWindow::LoadGUI() {
   const GuiLayout layout = ReadGuiLayout(tracker_.settings());
+  // Without a saved width the to-do panel opens wide enough for its names.
+  if (!layout.todo_width) todo_width_ = ToDoWidthForNames();
   // Each switch starts from the opposite state, so its handler applies the
   // wanted one with all its effects.
   todo_checked_ = !layout.todo_visible;

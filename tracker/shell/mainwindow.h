@@ -197,6 +197,7 @@ class MainWindow : public QMainWindow, private SessionUi {
   // The room the desktop leaves for the window.
   QSize AvailableSize() const;
   void CentreOnDesktop();
+  int ToDoWidthForNames() const;
   // The tool bars: index into bars_.
   int BarIndex(const QToolBar* bar) const;
   void ApplyBarStyle(int index);
