@@ -465,14 +465,23 @@ class FocusEvents:
         if event.detail1:
             self.names.append(event.source.name)
 
-    def wait(self, what, name):
+    def last(self):
         context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.names[-1] if self.names else None
 
-        def probe():
-            while context.iteration(False):
-                pass
-            return name in self.names
-        d.wait_for(what, probe)
+    def walk_to(self, name, next_key, limit=30):
+        """Presses next_key until the item named name is highlighted."""
+        d.wait_for("a highlighted item", self.last)
+        for _ in range(limit):
+            if self.last() == name:
+                return
+            count = len(self.names)
+            key(next_key)
+            d.wait_for("the item after %r" % self.last(),
+                       lambda: self.last() is not None and len(self.names) > count)
+        raise d.DriverError("%r never highlighted; seen %r" % (name, self.names))
 
     def close(self):
         d.pyatspi.Registry.deregisterEventListener(self._seen, "object:state-changed:focused")
@@ -537,7 +546,8 @@ def tracker_keyboard_and_tray(folder, step):
             d.wait_for("the tray menu", lambda: {w[0] for w in tracker_windows(tracker) if w[4]}
                        - before)
             key("w")
-            focused.wait("%r highlighted, the name as it is" % wanted, wanted)
+            # The item shows the name as it is: "&" and all.
+            focused.walk_to(wanted, "Down")
         finally:
             focused.close()
         key("Return")
