@@ -241,6 +241,9 @@ class ViewsTest : public QObject {
       QCOMPARE(model.index(1, column).data().toString(), tax[column]);
       const auto alignment = model.index(0, column).data(Qt::TextAlignmentRole).toInt();
       QCOMPARE(alignment & Qt::AlignHorizontal_Mask, column < 2 ? Qt::AlignLeft : Qt::AlignRight);
+      // Names show whole in their tips, however narrow the column.
+      QCOMPARE(model.index(0, column).data(Qt::ToolTipRole).toString(),
+               column < 2 ? mail[column] : QString());
     }
 
     // Marker images: start for running, pause for paused; a blank of the

@@ -91,6 +91,10 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     }
     return {};
   }
+  if (role == Qt::ToolTipRole && (index.column() == kTask || index.column() == kProject)) {
+    // A name too long for its column still shows whole.
+    return TaskItemsModel::data(index, Qt::DisplayRole);
+  }
   return TaskItemsModel::data(index, role);
 }
 
