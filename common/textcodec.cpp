@@ -136,4 +136,10 @@ QString ShownText(const QString& text) {
 
 QByteArray ToUtf8Text(QStringView text) { return Encode(text, false); }
 
+QString MenuItemText(const QString& name) {
+  QString text = ShownText(name);
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return text;
+}
+
 }  // namespace ravell

@@ -24,4 +24,8 @@ bool HasRawBytes(QStringView text);
 QString ShownText(const QString& text);
 QByteArray ToUtf8Text(QStringView text);
 
+// A name as the text of a menu item: shown as it is, every "&" doubled so
+// that the menu does not take the next letter for its accelerator.
+QString MenuItemText(const QString& name);
+
 }  // namespace ravell

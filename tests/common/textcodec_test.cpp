@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QSet>
@@ -87,6 +88,25 @@ TEST(TextCodecTest, ScreenAndUtf8OutputShowAReplacementForRawBytes) {
   EXPECT_EQ(ToUtf8Text(valid), valid.toUtf8());
   // A lone surrogate that no file gave (a high one) cannot be a byte.
   EXPECT_EQ(ToFileText(QString(QChar(char16_t(0xD800)))), QByteArray("\xEF\xBF\xBD"));
+}
+
+// A menu takes "&x" for an accelerator and hides the "&"; a name keeps it.
+TEST(TextCodecTest, MenuItemTextShowsTheNameAsItIs) {
+  const struct {
+    QString name;
+    QString text;
+  } cases[] = {
+      {u"B\u00FCro & Verwaltung"_qs, u"B\u00FCro && Verwaltung"_qs},
+      {"R&&D", "R&&&&D"},
+      {"&", "&&"},
+      {"Plain", "Plain"},
+      {FromFileText("Caf\xE9 & Bar"), u"Caf\uFFFD && Bar"_qs},
+  };
+  for (const auto& c : cases) {
+    const QString text = MenuItemText(c.name);
+    EXPECT_EQ(text, c.text) << c.name.toStdString();
+    EXPECT_TRUE(QKeySequence::mnemonic(text).isEmpty()) << c.name.toStdString();
+  }
 }
 
 // Views show names as they are: Qt draws a lone surrogate as U+FFFD, so a raw

@@ -14,6 +14,7 @@ import tempfile
 import time
 
 import desktop as d
+from gi.repository import GLib
 
 RECORD = re.compile(r"<TaskInstance>(.*?)</TaskInstance>", re.S)
 
@@ -469,6 +470,143 @@ def second_starts(folder, step):
             reporter.kill()
 
 
+def tracker_windows(program):
+    """The X windows of the program, each with its name and size."""
+    found = subprocess.run(["xdotool", "search", "--pid", str(program.process.pid)],
+                           capture_output=True, text=True)
+    windows = []
+    for window in found.stdout.split():
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        size = re.search(r"Width: (\d+).*?Height: (\d+)", info, re.S)
+        name = re.search(r'xwininfo: Window id: \S+ (.*)', info)
+        state = "IsViewable" in info
+        windows.append((window, name.group(1) if name else "", int(size.group(1)),
+                        int(size.group(2)), state))
+    return windows
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "60"] + list(keys), check=True)
+
+
+class FocusEvents:
+    """Names of the items that take the focus, such as the highlighted item of
+    a pop-up menu: Qt's pop-ups are not children of the application in the
+    accessibility tree, but announce their items as they are highlighted."""
+
+    def __init__(self):
+        self.names = []
+        d.pyatspi.Registry.registerEventListener(self._seen, "object:state-changed:focused")
+
+    def _seen(self, event):
+        if event.detail1:
+            self.names.append(event.source.name)
+
+    def last(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.names[-1] if self.names else None
+
+    def walk_to(self, name, next_key, limit=30):
+        """Presses next_key until the item named name is highlighted."""
+        d.wait_for("a highlighted item", self.last)
+        for _ in range(limit):
+            if self.last() == name:
+                return
+            count = len(self.names)
+            key(next_key)
+            d.wait_for("the item after %r" % self.last(),
+                       lambda: self.last() is not None and len(self.names) > count)
+        raise d.DriverError("%r never highlighted; seen %r" % (name, self.names))
+
+    def close(self):
+        d.pyatspi.Registry.deregisterEventListener(self._seen, "object:state-changed:focused")
+
+
+def right_click_tray_icon(tracker):
+    def icon():
+        for window, _, width, height, viewable in tracker_windows(tracker):
+            if viewable and width <= 32 and height <= 32:
+                return window
+        return None
+    window = d.wait_for("the tray icon", icon)
+    subprocess.run(["xdotool", "mousemove", "--window", window, "8", "8", "click", "3"], check=True)
+
+
+def tracker_keyboard_and_tray(folder, step):
+    """A menu command through its letters, shortcuts, and the tray's Switch to...
+    with a project whose name holds "&"."""
+    today = datetime.date.today()
+    project = "B\u00fcro & Verwaltung"
+    tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                             "--height", "24", "--SetDockType", "true"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tracker = None
+    try:
+        # Qt looks for the tray when the icon is made; the host comes first.
+        d.wait_for("the tray host", lambda: '"panel"' in subprocess.run(
+            ["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout)
+        tracker = d.Program(folder, "ravell", "Ravell")
+        main = d.wait_for("main window", lambda: tracker.app[0])
+        windows = [w for w, name, _, _, viewable in tracker_windows(tracker)
+                   if viewable and name.startswith('"Ravell')]
+        assert windows, tracker_windows(tracker)
+
+        def focus_main():
+            subprocess.run(["xdotool", "windowfocus", windows[0]], check=True)
+            d.wait_for("the main window active", lambda: active(main))
+
+        focus_main()
+        key("alt+t", "s")
+        dialog = tracker.window("dialog", "New task")
+        d.set_text(d.combo_text_field(d.labelled(dialog, "Project:", "combo box")), project)
+        d.set_text(d.combo_text_field(d.labelled(dialog, "Task:", "combo box")), "Post")
+        d.press(d.need(dialog, "push button", "OK"))
+        tracker.gone("dialog", "New task")
+        stop = d.need(main, "push button", "Stop task")
+        d.wait_for("Stop enabled", lambda: stop.getState().contains(d.pyatspi.STATE_ENABLED))
+        step("Task, Start new through Alt+T, S: Post under %s runs" % project)
+
+        focus_main()
+        key("ctrl+t")
+        d.wait_for("Stop disabled by Ctrl+T",
+                   lambda: not stop.getState().contains(d.pyatspi.STATE_ENABLED))
+        step("Ctrl+T stopped it")
+
+        # The tray menu by keyboard: W opens "Switch to..." at its first item.
+        wanted = "Post (%s)" % project
+        focused = FocusEvents()
+        try:
+            before = {w[0] for w in tracker_windows(tracker) if w[4]}
+            right_click_tray_icon(tracker)
+            d.wait_for("the tray menu", lambda: {w[0] for w in tracker_windows(tracker) if w[4]}
+                       - before)
+            key("w")
+            # The item shows the name as it is: "&" and all.
+            focused.walk_to(wanted, "Down")
+        finally:
+            focused.close()
+        key("Return")
+        d.wait_for("Stop enabled after Switch to",
+                   lambda: stop.getState().contains(d.pyatspi.STATE_ENABLED))
+        step("the tray's Switch to... shows %r and started it again" % wanted)
+
+        focus_main()
+        key("ctrl+q")
+        status = tracker.wait_exit()
+        assert status == 0, status
+    finally:
+        if tracker:
+            tracker.kill()
+        tray.terminate()
+        tray.wait()
+    records = [r for r in read_records(day_log(folder, today)) if r["Name"] == "Post"]
+    assert len(records) == 2, records
+    assert all(r["Project"] in (project, project.replace("&", "&amp;")) for r in records), records
+    step("Ctrl+Q shut down; the day log holds both Post records under %s" % project)
+
+
 def main():
     bin_dir = sys.argv[1]
     # A call into a program that hangs shows where, instead of a silent timeout.
@@ -484,6 +622,7 @@ def main():
         tracker_decimal_comma(folder, step)
         reporter_edit_and_export(folder, step)
         second_starts(folder, step)
+        tracker_keyboard_and_tray(folder, step)
     finally:
         if os.environ.get("RAVELL_E2E_KEEP"):
             print("program folder kept:", folder)

@@ -33,10 +33,10 @@ inline void TypeIntoFocus(const QString& text) {
 }
 
 // A key pressed where the focus is.
-inline void KeyOnFocus(Qt::Key key) {
+inline void KeyOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* focus = QApplication::focusWidget();
   if (!focus) qFatal("nothing has the focus");
-  QTest::keyClick(focus, key);
+  QTest::keyClick(focus, key, modifiers);
 }
 
 // A time typed into a time field from its first section, then Return, which

@@ -9,6 +9,32 @@
 namespace ravell {
 namespace {
 
+// A saved size from another screen, or a damaged one, must not put the menu
+// and the tool bars out of reach.
+TEST(WindowSizeTest, SavedSizeIsFittedToTheScreen) {
+  const QSize own(793, 435);
+  const QSize screen(1280, 1024);
+  struct Case {
+    const char* what;
+    std::optional<int> width, height;
+    QSize available, want;
+  };
+  const Case cases[] = {
+      {"fits as saved", 700, 400, screen, {700, 400}},
+      {"nothing saved", {}, {}, screen, own},
+      {"wider than the screen", 3000, {}, screen, {1280, 435}},
+      {"both larger", 3000, 2000, screen, {1280, 1024}},
+      {"negative height", {}, -50, screen, own},
+      {"zero width", 0, 300, screen, {793, 300}},
+      {"too small to use", 20, 10, screen, own},
+      {"own size larger than a small screen", {}, {}, {640, 400}, {640, 400}},
+      {"no screen known", 3000, 2000, {}, {3000, 2000}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitWindowSize(own, c.width, c.height, c.available), c.want) << c.what;
+  }
+}
+
 TEST(BarFlagsTest, ReadStopsAtTheFirstWordWithoutSemicolon) {
   struct Case {
     const char* text;

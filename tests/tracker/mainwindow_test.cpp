@@ -1,16 +1,19 @@
 // The main window over a real tracker in a scratch program folder.
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -31,7 +34,9 @@
 
 namespace ravell {
 
+using testing::Activate;
 using testing::Child;
+using testing::KeyOnFocus;
 using testing::TypeTime;
 using testing::WhenModal;
 
@@ -78,10 +83,30 @@ class MainWindowTest : public QObject {
       clock.Advance(EncodeTime(0, 30, 0));
       session.NewTask("Office", "Mail");
     }
-    void Focus(QWidget* control, QEvent::Type type, Qt::FocusReason reason = Qt::MouseFocusReason) {
-      QFocusEvent event(type, reason);
-      QApplication::sendEvent(control, &event);
+    // Shown and active, so that clicks and keys go where the user's would.
+    void Show() {
+      window->show();
+      Activate(window.get());
     }
+    void Click(QAbstractItemView* view, const QModelIndex& index,
+               Qt::MouseButton button = Qt::LeftButton) {
+      QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+    }
+    // A right click: the button, then the menu request the platform makes of it.
+    void RightClick(QAbstractItemView* view, const QModelIndex& index) {
+      const QPoint at = view->visualRect(index).center();
+      Click(view, index, Qt::RightButton);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(view->viewport(), &event);
+    }
+    void ClickNode(QTreeWidgetItem* item) {
+      QTreeWidget* tree = window->todo_tree();
+      Click(tree, tree->indexFromItem(item));
+    }
+    void ClickLogRow(int row) {
+      Click(window->log_grid(), window->log_grid()->model()->index(row, 1));
+    }
+    bool Enabled(const char* name) { return Item(name)->isEnabled(); }
     QByteArray File(const QString& name) { return ReadWholeFile(folder.path() + "/" + name); }
     // "time frame|task|project" of every log row.
     QStringList Rows() {
@@ -242,6 +267,15 @@ class MainWindowTest : public QObject {
     QTest::newRow("size not a number is ignored")
         << QByteArray("WindowWidth=wide\r\nWindowHeight=300") << QSize(793, 300) << QStringList{}
         << QStringList{};
+    // The menu and the tool bars stay on the screen.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QTest::newRow("wider than the screen")
+        << QByteArray("WindowWidth=3000") << QSize(screen.width(), 435) << QStringList{}
+        << QStringList{};
+    QTest::newRow("larger than the screen") << QByteArray("WindowWidth=3000\r\nWindowHeight=3000")
+                                            << screen << QStringList{} << QStringList{};
+    QTest::newRow("negative height is ignored")
+        << QByteArray("WindowHeight=-50") << grown << QStringList{} << QStringList{};
   }
 
   void GuiSectionValuesApplyAtStart() {
@@ -258,6 +292,10 @@ class MainWindowTest : public QObject {
     for (const QString& name : unchecked) {
       QVERIFY2(!f.Item(qPrintable(name))->isChecked(), qPrintable(name));
     }
+    f.window->show();
+    const QRect screen = f.window->screen()->availableGeometry();
+    QVERIFY(screen.contains(f.window->frameGeometry()));
+    QVERIFY(f.window->menuBar()->isVisible());
   }
 
   void SavedLayoutComesBackCentredAtItsSize() {
@@ -319,51 +357,237 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Item("Tasksactions1")->isChecked() && f.Item("Taskactions1")->isChecked());
   }
 
+  // The Project and Task items follow every change of focus and selection
+  // the user makes, also the first click after the window's activation has
+  // put the focus into the tree, and the first click into the log grid.
   void MenusFollowFocusSelectionAndSession() {
     Fixture f;
+    WriteFileAtomic(f.folder.path() + "/todo.tre", "Acme\r\n\tLogo\r\n");
     f.Start();
+    f.WorkTwoTasks();  // Mail, Code closed; Mail running
+    QVERIFY(!f.Enabled("Rate3") && !f.Enabled("Deletefromlog1"));
+    f.Show();
     QTreeWidget* tree = f.window->todo_tree();
-    ToDoTree& model = f.tracker->todo_tree();
-    model.AddChild(model.AddTopLevel("Acme"), "Logo");
-    // Items of the last rebuild: the user selects through them.
-    QTreeWidgetItem* project = f.ItemOf(model.first());
-    QTreeWidgetItem* task = project->child(0);
-    QAction* properties = f.Item("Rate3");
-    QAction* from_project = f.Item("Deletefromproject1");
-    tree->setCurrentItem(project);
-    QVERIFY(!properties->isEnabled());  // the tree has no focus yet
-    f.Focus(tree, QEvent::FocusIn);
-    QVERIFY(properties->isEnabled() && f.Item("Delete4")->isEnabled());
-    QVERIFY(!from_project->isEnabled());
-    tree->setCurrentItem(task);
-    QVERIFY(!properties->isEnabled() && from_project->isEnabled());
-    f.Focus(tree, QEvent::FocusOut, Qt::PopupFocusReason);  // a menu opening keeps it
-    QVERIFY(from_project->isEnabled());
-    f.Focus(tree, QEvent::FocusOut);
-    QVERIFY(!from_project->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), tree);  // through the activation
+    QTreeWidgetItem* project = tree->topLevelItem(0);
+    f.ClickNode(project);
+    QVERIFY(f.Enabled("Rate3") && f.Enabled("Delete4"));
+    QVERIFY(!f.Enabled("Deletefromproject1"));
+    KeyOnFocus(Qt::Key_Right);  // opens the project
+    KeyOnFocus(Qt::Key_Down);   // to its task
+    QCOMPARE(tree->currentItem(), project->child(0));
+    QVERIFY(!f.Enabled("Rate3") && !f.Enabled("Delete4"));
+    QVERIFY(f.Enabled("Deletefromproject1"));
 
-    tree->setCurrentItem(project);
-    f.window->PopupMenu2Popup();
-    QVERIFY(f.Item("Rate2")->isEnabled() && f.Item("Delete3")->isEnabled());
-    for (const char* name : {"StartNew2", "Insert2", "Delete1"}) {
-      QVERIFY2(!f.Item(name)->isEnabled(), name);
-    }
+    // A menu in front of the tree is not leaving it.
+    f.ClickNode(project->child(0));
+    f.RightClick(tree, tree->indexFromItem(project));
+    QMenu* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(popup != nullptr && popup->objectName() == QStringLiteral("PopupMenu2"));
+    QVERIFY(f.Item("Rate2")->isEnabled() && !f.Item("Delete1")->isEnabled());
+    QVERIFY(f.Enabled("Rate3"));  // the right click selected the project
+    popup->close();
+    QVERIFY(f.Enabled("Rate3"));
 
-    f.WorkTwoTasks();
+    // The first click into the log grid.
+    f.ClickLogRow(0);
+    QCOMPARE(QApplication::focusWidget(), f.window->log_grid());
+    QVERIFY(!f.Enabled("Rate3") && !f.Enabled("Deletefromproject1"));
+    QVERIFY(f.Enabled("Deletefromlog1"));
+    QVERIFY(!f.Enabled("Changelogrecord1"));  // running
+    KeyOnFocus(Qt::Key_Down);
+    KeyOnFocus(Qt::Key_Down);  // the running row is never deleted
+    QCOMPARE(f.window->CurrentLogRow(), 2);
+    QVERIFY(!f.Enabled("Deletefromlog1"));
+    KeyOnFocus(Qt::Key_Up);
+    QVERIFY(f.Enabled("Deletefromlog1"));
     f.window->PauseButtonClick();
-    LogGridView* grid = f.window->log_grid();
-    const int last = f.tracker->day_log().row_count() - 1;
-    grid->setCurrentIndex(grid->model()->index(last, 1));
-    f.Focus(grid, QEvent::FocusIn);
-    QVERIFY(!f.Item("Deletefromlog1")->isEnabled());  // paused: the last row is closed, yet kept
-    QVERIFY(!f.Item("Changelogrecord1")->isEnabled());
-    f.window->PopupMenu3Popup();
-    QVERIFY(!f.Item("Delete2")->isEnabled() && !f.Item("Edit1")->isEnabled());
-    grid->setCurrentIndex(grid->model()->index(0, 1));
-    f.Focus(grid, QEvent::FocusIn);
-    QVERIFY(f.Item("Deletefromlog1")->isEnabled());
-    QVERIFY(f.Item("Startnew3")->isEnabled() == f.Item("StartNewButton")->isEnabled());
-    QVERIFY(f.Item("Addtoproject1")->isEnabled() && f.Item("Inserttolog1")->isEnabled());
+    f.ClickLogRow(2);
+    QVERIFY(!f.Enabled("Deletefromlog1"));  // paused: the last row is closed, yet kept
+    QVERIFY(!f.Enabled("Changelogrecord1"));
+    f.RightClick(f.window->log_grid(), f.window->log_grid()->model()->index(0, 1));
+    popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(popup != nullptr && popup->objectName() == QStringLiteral("PopupMenu3"));
+    QVERIFY(f.Item("Delete2")->isEnabled() && !f.Item("Edit1")->isEnabled());
+    popup->close();
+    QVERIFY(f.Enabled("Deletefromlog1"));  // row 0, picked by the right click
+    f.window->StopButtonClick();
+    QVERIFY(f.Enabled("Changelogrecord1"));
+
+    // Tab leaves the grid for the tree, whose selection counts again.
+    KeyOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    QVERIFY(!f.Enabled("Deletefromlog1") && !f.Enabled("Changelogrecord1"));
+    QVERIFY(f.Enabled("Rate3"));
+    QVERIFY(f.Enabled("Startnew3") == f.Item("StartNewButton")->isEnabled());
+    QVERIFY(f.Enabled("Addtoproject1") && f.Enabled("Inserttolog1"));
+  }
+
+  // Every menu can be worked with its letters, no letter twice in one menu.
+  void MenusHaveAcceleratorsOfTheirOwn() {
+    Fixture f;
+    f.Start();
+    auto letters_of = [](const QString& where, const QList<QAction*>& items) {
+      QStringList seen;
+      for (QAction* item : items) {
+        if (item->isSeparator()) continue;
+        const QString letter = QKeySequence::mnemonic(item->text()).toString();
+        if (letter.isEmpty()) continue;
+        QVERIFY2(!seen.contains(letter), qPrintable(where + ": " + item->text()));
+        seen << letter;
+      }
+    };
+    letters_of(QStringLiteral("menu bar"), f.window->menuBar()->actions());
+    const QList<QMenu*> menus = f.window->findChildren<QMenu*>();
+    QVERIFY(menus.size() >= 15);
+    for (QMenu* menu : menus) letters_of(menu->objectName(), menu->actions());
+    // Each fixed item has one; items named after tasks, projects or columns
+    // (Switch to..., the task list's Copy) show the names as they are.
+    for (const char* name : {"File1", "View1", "Toolbars1", "Project2", "Task2", "Help1",
+                             "PopupMenu1", "PopupMenu2", "Project1Sub", "Task1Sub", "PopupMenu3",
+                             "Copy1", "TotalListMenu", "ToolBarsPopup", "Toolbars2"}) {
+      for (QAction* item : f.Find<QMenu>(name)->actions()) {
+        if (item->isSeparator() || !item->isVisible()) continue;
+        QVERIFY2(!QKeySequence::mnemonic(item->text()).isEmpty(),
+                 qPrintable(QString::fromLatin1(name) + ": " + item->text()));
+      }
+    }
+    for (QMenu* menu : {f.Find<QMenu>("Switchto1"), f.Find<QMenu>("Copy3")}) {
+      QVERIFY(!QKeySequence::mnemonic(menu->title()).isEmpty());
+    }
+  }
+
+  // The session commands from the keyboard: shortcuts shown in the menu, and
+  // the menu itself through Alt and its letters.
+  void KeyboardRunsTheSessionCommands() {
+    Fixture f;
+    f.Start();
+    const struct {
+      const char* item;
+      const char* keys;
+    } shortcuts[] = {{"Startnew3", "Ctrl+N"},    {"Pause2", "Ctrl+P"}, {"Stop2", "Ctrl+T"},
+                     {"Inserttolog1", "Ctrl+I"}, {"Exit2", "Ctrl+Q"},  {"RAVHelp1", "F1"}};
+    for (const auto& s : shortcuts) QCOMPARE(f.Item(s.item)->shortcut(), QKeySequence(s.keys));
+    f.Show();
+
+    QString title;
+    auto note_and_cancel = [&title](QWidget* dialog) {
+      title = dialog->windowTitle();
+      Reject(dialog);
+    };
+    KeyOnFocus(Qt::Key_T, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("Task2"));
+    WhenModal(note_and_cancel);
+    QTest::keyClick(menu, Qt::Key_S);
+    QCOMPARE(title, QStringLiteral("New task"));
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+
+    title.clear();
+    Activate(f.window.get());  // back from the dialog, as the desktop does
+    WhenModal(note_and_cancel);
+    KeyOnFocus(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("New task"));
+    Activate(f.window.get());
+    WhenModal(note_and_cancel);
+    KeyOnFocus(Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("Insert record"));
+
+    f.tracker->session().NewTask("Office", "Mail");
+    f.window->Timer1Timer();
+    Activate(f.window.get());
+    KeyOnFocus(Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(f.tracker->session().state(), SessionState::kPaused);
+    KeyOnFocus(Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(f.tracker->session().state(), SessionState::kStopped);
+    QVERIFY(f.messages.shown.isEmpty());
+  }
+
+  // Tab walks the to-do tree, the task list and the log and leaves each;
+  // Enter on a task list item runs it as a double click does.
+  void TabWalksTheViewsAndEnterRunsATask() {
+    Fixture f;
+    f.Start();
+    f.WorkTwoTasks();
+    f.window->StopButtonClick();
+    f.Show();
+    QTreeWidget* tree = f.window->todo_tree();
+    QCOMPARE(QApplication::focusWidget(), tree);
+    KeyOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window->task_list());
+    KeyOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.window->log_grid());
+    KeyOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    KeyOnFocus(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), f.window->log_grid());
+    KeyOnFocus(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), f.window->task_list());
+
+    KeyOnFocus(Qt::Key_Return);  // nothing selected: nothing runs
+    QCOMPARE(f.tracker->session().state(), SessionState::kStopped);
+    KeyOnFocus(Qt::Key_Down);
+    KeyOnFocus(Qt::Key_Down);
+    QCOMPARE(f.window->SelectedItem(), 1);
+    QCOMPARE(f.tracker->day_log().Item(1).task, QStringLiteral("Code"));
+    KeyOnFocus(Qt::Key_Return);
+    QCOMPARE(f.tracker->session().state(), SessionState::kRunning);
+    const DayLog& log = f.tracker->day_log();
+    QCOMPARE(log.Row(log.row_count() - 1).task, QStringLiteral("Code"));
+    KeyOnFocus(Qt::Key_Up);
+    KeyOnFocus(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(log.Row(log.row_count() - 1).task, QStringLiteral("Mail"));
+  }
+
+  // Without a saved width the to-do panel opens wide enough for its names.
+  void ToDoPanelOpensWideEnoughForItsNames() {
+    Fixture f;
+    WriteFileAtomic(f.folder.path() + "/todo.tre",
+                    "Municipal Archive Digitisation\r\n\tScanning\r\nHome\r\n");
+    f.Start();
+    QVERIFY(f.window->todo_width() > 145);
+    const int screen = f.window->screen()->availableGeometry().width();
+    QCOMPARE(f.window->width(), std::min(645 + f.window->todo_width() + 3, screen));
+    f.Show();
+    QTreeWidget* tree = f.window->todo_tree();
+    QCOMPARE(tree->width(), f.window->todo_width());
+    QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);  // nothing cut off
+  }
+
+  // Totals and times show whole in the font in use, whatever their size.
+  void StatusPanelsHoldTheirWholeTexts() {
+    const QFont normal = QApplication::font();
+    for (int points : {0, 16}) {
+      if (points > 0) {
+        QFont large = normal;
+        large.setPointSize(points);
+        QApplication::setFont(large);
+      }
+      Fixture f;
+      WriteFileAtomic(f.folder.path() + "/projects.lst", "Acme=126.78\r\nBig=400.40\r\n");
+      f.Start();
+      f.tracker->session().NewTask("Acme", "Mail");
+      f.clock.Advance(EncodeTime(1, 0, 0));
+      f.window->Timer1Timer();
+      f.window->StopButtonClick();
+      f.Show();
+      auto fits = [&f](int i) {
+        auto* panel = f.Find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i)));
+        return panel->contentsRect().width() >=
+               panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->margin();
+      };
+      QCOMPARE(f.Panel(1), QStringLiteral(" Total rate: 126.78"));
+      QVERIFY(fits(0) && fits(1));
+      f.tracker->session().NewTask("Big", "Plan");
+      f.clock.Advance(EncodeTime(9, 0, 0));
+      f.window->Timer1Timer();
+      f.window->StopButtonClick();
+      QCOMPARE(f.Panel(1), QStringLiteral(" Total rate: 3730.38"));
+      QCOMPARE(f.Panel(0), QStringLiteral(" Total time: 10:00:00"));
+      QVERIFY2(fits(0) && fits(1), qPrintable(QString::number(points)));
+    }
+    QApplication::setFont(normal);
   }
 
   // A project and a planned task through the tree's menu and the real dialogs,
@@ -433,8 +657,9 @@ class MainWindowTest : public QObject {
     LogGridView* grid = f.window->log_grid();
 
     // Insert to log: the selected task when the tree has the focus, else no names.
-    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
-    f.Focus(tree, QEvent::FocusIn);
+    f.Show();
+    tree->topLevelItem(0)->setExpanded(true);
+    f.ClickNode(tree->topLevelItem(0)->child(0));
     QString preset;
     auto note_preset = [&preset](QWidget* dialog) {
       preset = Text(dialog, "ComboProject") + "|" + Text(dialog, "Edit1");
@@ -443,7 +668,8 @@ class MainWindowTest : public QObject {
     WhenModal(note_preset);
     f.Item("Inserttolog1")->trigger();
     QCOMPARE(preset, QStringLiteral("Design|Logo"));
-    f.Focus(grid, QEvent::FocusIn);
+    Activate(f.window.get());
+    f.ClickLogRow(0);
     WhenModal(note_preset);
     f.Item("Inserttolog1")->trigger();
     QCOMPARE(preset, QStringLiteral("Undefined|"));
@@ -488,8 +714,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.window->CurrentLogRow(), 0);
     QCOMPARE(f.SavedRecords(), 2);
 
-    grid->setCurrentIndex(grid->model()->index(1, 1));
-    f.Focus(grid, QEvent::FocusIn);
+    Activate(f.window.get());
+    f.ClickLogRow(1);
     QVERIFY(f.Item("Deletefromlog1")->isEnabled());
     f.Item("Deletefromlog1")->trigger();
     QCOMPARE(f.Rows(), QStringList{"6:00:00-7:00:00 (1:00:00)|Post|Office"});
@@ -561,6 +787,20 @@ class MainWindowTest : public QObject {
     f.Find<QMenu>("Switchto1")->actions()[1]->trigger();
     QCOMPARE(f.tracker->day_log().Row(f.tracker->day_log().row_count() - 1).task,
              QStringLiteral("Code"));
+
+    // A name holding "&" shows as it is, not with its next letter underlined.
+    const QString office = QString::fromUtf8("B\xC3\xBCro & Verwaltung");
+    f.tracker->session().NewTask(office, "Post");
+    f.window->PopupMenu1Popup();
+    QMenu* switch_to = f.Find<QMenu>("Switchto1");
+    QCOMPARE(switch_to->actions().size(), 3);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(switch_to);
+    QCOMPARE(shown->child(2)->text(QAccessible::Name), "Post (" + office + ")");
+    QVERIFY(QKeySequence::mnemonic(switch_to->actions()[2]->text()).isEmpty());
+    f.window->StopButtonClick();
+    f.window->PopupMenu1Popup();
+    switch_to->actions()[2]->trigger();
+    QCOMPARE(f.tracker->day_log().Row(f.tracker->day_log().row_count() - 1).project, office);
   }
 };
 

@@ -206,6 +206,20 @@ class ViewsTest : public QObject {
     QTRY_VERIFY(view.verticalScrollBar()->isVisible());
     QCOMPARE(view.columnWidth(1), view.viewport()->width() - 220);
     QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+
+    // A long project name widens its column, up to half of what the time
+    // frames leave; the task column keeps the rest, and the tip the whole name.
+    const QString long_name = QStringLiteral("Municipal Archive Digitisation");
+    day.Add(long_name, "Scan", At(12, 0), At(12, 30), "20261209000050");
+    const int name_width = view.fontMetrics().horizontalAdvance(long_name);
+    const int room = view.viewport()->width() - 140 - 10;
+    QCOMPARE(view.columnWidth(2), std::min(name_width + 10, room / 2));
+    QVERIFY(view.columnWidth(2) > 70);
+    QCOMPARE(view.columnWidth(1), room - view.columnWidth(2));
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+    const int row = view.model()->rowCount() - 1;
+    QCOMPARE(view.model()->index(row, 2).data(Qt::ToolTipRole).toString(), long_name);
+    QCOMPARE(view.model()->index(row, 0).data(Qt::ToolTipRole), QVariant());
   }
 
   void TaskListShowsTheItems() {
@@ -227,6 +241,9 @@ class ViewsTest : public QObject {
       QCOMPARE(model.index(1, column).data().toString(), tax[column]);
       const auto alignment = model.index(0, column).data(Qt::TextAlignmentRole).toInt();
       QCOMPARE(alignment & Qt::AlignHorizontal_Mask, column < 2 ? Qt::AlignLeft : Qt::AlignRight);
+      // Names show whole in their tips, however narrow the column.
+      QCOMPARE(model.index(0, column).data(Qt::ToolTipRole).toString(),
+               column < 2 ? mail[column] : QString());
     }
 
     // Marker images: start for running, pause for paused; a blank of the
@@ -306,9 +323,13 @@ class ViewsTest : public QObject {
     };
     QVERIFY(grid.rowHeight(0) > metrics.height());
     QVERIFY(fits(grid, 0, 0) && fits(grid, 1, 0));
-    QCOMPARE(grid.columnWidth(1), grid.viewport()->width() - grid.columnWidth(0) - 80);
-    QCOMPARE(grid.columnWidth(2), 70);  // names keep their width
+    QVERIFY(fits(grid, 0, 2));
+    QCOMPARE(grid.columnWidth(1),
+             grid.viewport()->width() - grid.columnWidth(0) - grid.columnWidth(2) - 10);
     for (int column = 2; column < 6; ++column) QVERIFY(fits(list, 1, column));
+    // Name columns grow with the font from their classic widths.
+    QVERIFY(list.columnWidth(0) > 180 && list.columnWidth(1) > 100);
+    QVERIFY(grid.columnWidth(2) > 70);
     list.ApplyRateView(false);
     list.ApplyRateView(true);  // back at the width that fits, not the classic one
     QVERIFY(fits(list, 1, 4) && fits(list, 1, 5));
@@ -333,6 +354,8 @@ class ViewsTest : public QObject {
       QVERIFY(dialog->rect().contains(ok->geometry()));
       QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
       QVERIFY(dialog->width() >= 155 && dialog->height() >= 38);
+      // Room for the caption beside the title bar's buttons, not "Pl… me".
+      QVERIFY(dialog->width() >= dialog->fontMetrics().horizontalAdvance("PlanTime") + 100);
       const QPoint offset = dialog->geometry().center() - owner.geometry().center();
       QVERIFY2(offset.manhattanLength() <= 2, "not centred on its owner");
       QCOMPARE(dialog->focusWidget(), picker);

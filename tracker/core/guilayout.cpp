@@ -1,6 +1,7 @@
 #include "guilayout.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace ravell {
 
@@ -53,6 +54,17 @@ BarFlags ParseBarFlags(const QString& text) {
 
 BarFlags ReadBarFlags(const Settings& settings, const QString& bar_name) {
   return ParseBarFlags(settings.ini().Read(kSectionName, bar_name, QStringLiteral("Visible;")));
+}
+
+QSize FitWindowSize(QSize own, std::optional<int> width, std::optional<int> height,
+                    QSize available) {
+  auto fit = [](int own_value, std::optional<int> saved, int smallest, int room) {
+    int value = saved && *saved >= smallest ? *saved : own_value;
+    if (room > 0) value = std::min(value, room);
+    return std::max(value, std::min(smallest, room > 0 ? room : smallest));
+  };
+  return {fit(own.width(), width, kSmallestWindow.width(), available.width()),
+          fit(own.height(), height, kSmallestWindow.height(), available.height())};
 }
 
 GuiLayout ReadGuiLayout(const Settings& settings) {

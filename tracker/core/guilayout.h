@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -44,6 +45,14 @@ struct GuiLayout {
 
   bool operator==(const GuiLayout&) const = default;
 };
+
+// The main window's size from a saved width and height: a value below the
+// smallest usable size is ignored (the window keeps its own), and the result
+// never exceeds the available screen space, so the menu and the tool bars
+// stay within reach. An empty available size limits nothing.
+inline constexpr QSize kSmallestWindow{200, 150};
+QSize FitWindowSize(QSize own, std::optional<int> width, std::optional<int> height,
+                    QSize available);
 
 // Missing keys take their defaults; a position or size that is not a decimal
 // integer counts as missing.

@@ -1,6 +1,7 @@
 #include "actiontables.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QToolBar>
 
@@ -47,7 +48,10 @@ void AddRows(MainWindow* window, QMenu* menu, std::span<const MenuRow> rows) {
       }
       case MenuRow::kItem: {
         QAction* action = MakeAction(menu, row.name, row.caption, row.image, row.flags);
-        if (row.shortcut != QKeySequence::UnknownKey) action->setShortcut(row.shortcut);
+        if (row.shortcut != nullptr) {
+          action->setShortcut(
+              QKeySequence(QLatin1String(row.shortcut), QKeySequence::PortableText));
+        }
         menu->addAction(action);
         if (row.handler != nullptr) {
           QObject::connect(action, &QAction::triggered, window, row.handler);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QKeySequence>
 #include <QList>
 #include <span>
 
@@ -35,7 +34,7 @@ struct MenuRow {
   Handler handler = nullptr;
   QAction* MainWindow::*keep = nullptr;  // where the window keeps the item
   int flags = 0;
-  QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
+  const char* shortcut = nullptr;  // portable text such as "Ctrl+N"
   enum Kind { kItem, kSeparator, kSubmenu } kind = kItem;
   std::span<const MenuRow> rows = {};
   QMenu* MainWindow::*keep_menu = nullptr;

@@ -2,9 +2,11 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <algorithm>
@@ -17,7 +19,8 @@ namespace ravell {
 namespace {
 
 // Widths suit a small 8-point font. Columns of fixed-format texts grow to fit
-// their texts in the font in use; name columns keep their width and elide.
+// their texts in the font in use; the log's project column grows with its
+// names while the task column keeps room, and a cut name shows in its tip.
 constexpr int kTimeFrameWidth = 140;
 constexpr int kProjectWidth = 70;
 // The task column gets what is left after the others and a margin.
@@ -28,6 +31,13 @@ constexpr int kTextPadding = 10;
 
 constexpr QRgb kGridBackground = qRgb(226, 234, 255);
 constexpr QRgb kGridEvenRow = qRgb(210, 223, 255);
+
+// A classic width for an 8-point font at 96 dpi (11 pixels high), grown in
+// proportion for the font the view has.
+int FontScaled(const QWidget* view, int width) {
+  const int pixels = QFontInfo(view->font()).pixelSize();
+  return pixels > 11 ? width * pixels / 11 : width;
+}
 
 int FitWidth(const QFontMetrics& metrics, int width, const char* sample) {
   return std::max(width, metrics.horizontalAdvance(QLatin1String(sample)) + kTextPadding);
@@ -56,6 +66,11 @@ QVariant LogGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       // The ground is always light, whatever the desktop's colour scheme.
       return QBrush(Qt::black);
+    case Qt::ToolTipRole:
+      // A name too long for its column still shows whole.
+      if (index.column() == kTask || index.column() == kProject)
+        return LogRowsModel::data(index, Qt::DisplayRole);
+      return {};
   }
   return LogRowsModel::data(index, role);
 }
@@ -75,6 +90,10 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         return BlankIcon();
     }
     return {};
+  }
+  if (role == Qt::ToolTipRole && (index.column() == kTask || index.column() == kProject)) {
+    // A name too long for its column still shows whole.
+    return TaskItemsModel::data(index, Qt::DisplayRole);
   }
   return TaskItemsModel::data(index, role);
 }
@@ -110,14 +129,20 @@ void LogGridView::setModel(QAbstractItemModel* model) {
   verticalHeader()->setDefaultSectionSize(row_height);
   time_frame_width_ = FitWidth(fontMetrics(), kTimeFrameWidth, "00:00:00-00:00:00 (00:00:00)");
   setColumnWidth(LogGridModel::kTimeFrame, time_frame_width_);
-  setColumnWidth(LogGridModel::kProject, kProjectWidth);
   setColumnHidden(LogGridModel::kRecordId, true);
-  FitTaskColumn();
+  // The project column follows the names the log holds.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+    connect(model, signal, this, &LogGridView::FitNameColumns);
+  }
+  connect(model, &QAbstractItemModel::dataChanged, this, &LogGridView::FitNameColumns);
+  connect(model, &QAbstractItemModel::modelReset, this, &LogGridView::FitNameColumns);
+  connect(model, &QAbstractItemModel::layoutChanged, this, &LogGridView::FitNameColumns);
+  FitNameColumns();
 }
 
 void LogGridView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  FitTaskColumn();
+  FitNameColumns();
 }
 
 void LogGridView::mousePressEvent(QMouseEvent* event) {
@@ -129,10 +154,20 @@ void LogGridView::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
 }
 
-void LogGridView::FitTaskColumn() {
+void LogGridView::FitNameColumns() {
   if (model() == nullptr) return;
-  const int others = time_frame_width_ + kProjectWidth + kGridMargin;
-  setColumnWidth(LogGridModel::kTask, std::max(kMinTaskWidth, viewport()->width() - others));
+  // The project column is as wide as its longest name, up to half of what
+  // the time frames leave; the task column takes the rest.
+  const int classic = FontScaled(this, kProjectWidth);
+  int project = classic;
+  for (int row = 0; row < model()->rowCount(); ++row) {
+    const QString name = model()->index(row, LogGridModel::kProject).data().toString();
+    project = std::max(project, fontMetrics().horizontalAdvance(name) + kTextPadding);
+  }
+  const int room = viewport()->width() - time_frame_width_ - kGridMargin;
+  project = std::min(project, std::max(classic, room / 2));
+  setColumnWidth(LogGridModel::kProject, project);
+  setColumnWidth(LogGridModel::kTask, std::max(kMinTaskWidth, room - project));
 }
 
 // TaskListView
@@ -157,8 +192,8 @@ void TaskListView::setModel(QAbstractItemModel* model) {
   QTreeView::setModel(model);
   if (model == nullptr) return;
   const QFontMetrics metrics = fontMetrics();
-  widths_[TaskListModel::kTask] = 180;
-  widths_[TaskListModel::kProject] = 100;
+  widths_[TaskListModel::kTask] = FontScaled(this, 180);
+  widths_[TaskListModel::kProject] = FontScaled(this, 100);
   widths_[TaskListModel::kTime] = FitWidth(metrics, 50, "00:00:00");
   widths_[TaskListModel::kPlan] = widths_[TaskListModel::kTime];
   widths_[TaskListModel::kRate] = FitWidth(metrics, 50, "0000.00");
@@ -166,6 +201,18 @@ void TaskListView::setModel(QAbstractItemModel* model) {
   for (int column = 0; column < TaskListModel::kColumnCount; ++column) {
     setColumnWidth(column, widths_[column]);
   }
+}
+
+void TaskListView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const QModelIndex current = currentIndex();
+  if (enter && plain && current.isValid() && selectionModel()->isSelected(current)) {
+    emit ItemEntered();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void TaskListView::ApplyRateView(bool rate_view) {

@@ -40,7 +40,7 @@ class LogGridView : public QTableView {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void FitTaskColumn();
+  void FitNameColumns();
 
   int time_frame_width_ = 0;
 };
@@ -55,6 +55,13 @@ class TaskListView : public QTreeView {
   // Rate and Total are shown only in the rate view (DayLog::rate_view), at
   // their normal width.
   void ApplyRateView(bool rate_view);
+
+ signals:
+  // Enter or Return on the selected item.
+  void ItemEntered();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int widths_[TaskListModel::kColumnCount] = {};

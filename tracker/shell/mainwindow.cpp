@@ -73,10 +73,9 @@ MainWindow::~MainWindow() {
   // The session outlives the window in tests; it must not call back into it.
   tracker_.session().SetUi(nullptr);
   planning_dialogs_.reset();
-  // Children still send focus events while they are destroyed; the window's
+  // Children still change focus while they are destroyed; the window's
   // members are gone by then.
-  todo_tree_->removeEventFilter(this);
-  log_grid_->removeEventFilter(this);
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void MainWindow::BuildViews() {
@@ -163,9 +162,18 @@ void MainWindow::BuildViews() {
   // The menus read the model's selection, which the view sets after the widget's.
   connect(&tracker_.todo_tree(), &ToDoTree::SelectionChanged, this, &MainWindow::UpdateMenuStatus);
   connect(&tracker_.todo_tree(), &ToDoTree::Changed, this, &MainWindow::UpdateMenuStatus);
-  todo_tree_->installEventFilter(this);
-  log_grid_->installEventFilter(this);
+  // The enabling rules follow focus and the log grid's current row however
+  // they change: mouse, keyboard, the window's activation.
+  connect(qApp, &QApplication::focusChanged, this, &MainWindow::FollowFocus);
+  connect(log_grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &MainWindow::UpdateMenuStatus);
   connect(&tracker_.day_log(), &DayLog::StatusChanged, this, &MainWindow::UpdateStatusPanels);
+
+  // Enter on a task list item runs it as a double click does.
+  connect(task_list_, &TaskListView::ItemEntered, this, &MainWindow::TotalListDblClick);
+  // Tab walks the three views in the order they stand.
+  setTabOrder(todo_tree_, task_list_);
+  setTabOrder(task_list_, log_grid_);
 }
 
 void MainWindow::BuildToolBars() {
@@ -232,47 +240,47 @@ void MainWindow::BuildToolBars() {
 void MainWindow::BuildMainMenu() {
   using M = MainWindow;
   static constexpr MenuRow kFile[] = {
-      {"Options2", "Options", kImageOptions, &M::Options2Click},
-      {"OpenDB1", "Open DB", kImageOpenDb, &M::OpenDBButtonClick, &M::open_db1_, kHidden},
-      {"Reporter1", "Reporter", kImageReporter, &M::StartReporterButtonClick, &M::reporter1_},
+      {"Options2", "&Options", kImageOptions, &M::Options2Click},
+      {"OpenDB1", "Open &DB", kImageOpenDb, &M::OpenDBButtonClick, &M::open_db1_, kHidden},
+      {"Reporter1", "&Reporter", kImageReporter, &M::StartReporterButtonClick, &M::reporter1_},
       Separator(),
-      {"Exit2", "Shut down", kImageShutDown, &M::ExitButtonClick},
+      {"Exit2", "&Shut down", kImageShutDown, &M::ExitButtonClick, nullptr, 0, "Ctrl+Q"},
   };
   // In bar order: ContextBar, OptionsBar, VisBar.
   static constexpr MenuRow kToolBars[] = {
-      {"Tasksactions1", "Tasks actions", kNoImage, &M::Tasksactions1Click, nullptr, kChecked},
-      {"Options1", "Options", kNoImage, &M::Options1Click, nullptr, kChecked},
-      {"Showtoggles1", "Show switches", kNoImage, &M::Showtoggles1Click, nullptr, kChecked},
+      {"Tasksactions1", "&Tasks actions", kNoImage, &M::Tasksactions1Click, nullptr, kChecked},
+      {"Options1", "&Options", kNoImage, &M::Options1Click, nullptr, kChecked},
+      {"Showtoggles1", "&Show switches", kNoImage, &M::Showtoggles1Click, nullptr, kChecked},
   };
   static constexpr MenuRow kView[] = {
-      {"ToDo2", "Projects", kNoImage, &M::ToDo1Click, &M::todo2_, kChecked},
-      {"Log2", "Log", kNoImage, &M::Log1Click, &M::log2_, kChecked},
-      {"Rate1", "Rate", kNoImage, &M::Rate1Click, &M::rate1_, kChecked},
-      Submenu("Toolbars1", "Tool bars", kToolBars),
+      {"ToDo2", "&Projects", kNoImage, &M::ToDo1Click, &M::todo2_, kChecked},
+      {"Log2", "&Log", kNoImage, &M::Log1Click, &M::log2_, kChecked},
+      {"Rate1", "&Rate", kNoImage, &M::Rate1Click, &M::rate1_, kChecked},
+      Submenu("Toolbars1", "&Tool bars", kToolBars),
   };
   static constexpr MenuRow kProject[] = {
-      {"Addnew2", "Add new", kImageProject, &M::Addnew1Click},
-      {"Rate3", "Properties", kImageProperties, &M::Rate2Click, &M::rate3_},
-      {"Delete4", "Delete", kImageDelete, &M::Delete3Click, &M::delete4_},
+      {"Addnew2", "&Add new", kImageProject, &M::Addnew1Click},
+      {"Rate3", "&Properties", kImageProperties, &M::Rate2Click, &M::rate3_},
+      {"Delete4", "&Delete", kImageDelete, &M::Delete3Click, &M::delete4_},
   };
   static constexpr MenuRow kTask[] = {
-      {"Startnew3", "Start new", kImageStart, &M::StartNewButtonClick, &M::startnew3_},
-      {"Pause2", "Pause", kImagePause, &M::PauseButtonClick, &M::pause2_},
-      {"Stop2", "Stop", kImageStop, &M::StopButtonClick, &M::stop2_},
+      {"Startnew3", "&Start new", kImageStart, &M::StartNewButtonClick, &M::startnew3_, 0,
+       "Ctrl+N"},
+      {"Pause2", "&Pause", kImagePause, &M::PauseButtonClick, &M::pause2_, 0, "Ctrl+P"},
+      {"Stop2", "S&top", kImageStop, &M::StopButtonClick, &M::stop2_, 0, "Ctrl+T"},
       Separator(),
-      {"Addtoproject1", "Add to project", kImageAddPlanned, &M::AddToDo1Click},
-      {"Deletefromproject1", "Delete from project", kImageDelete, &M::Delete1Click,
+      {"Addtoproject1", "&Add to project", kImageAddPlanned, &M::AddToDo1Click},
+      {"Deletefromproject1", "Delete &from project", kImageDelete, &M::Delete1Click,
        &M::deletefromproject1_},
       Separator(),
-      {"Inserttolog1", "Insert to log", kImageInsert, &M::Inserttolog1Click},
-      {"Deletefromlog1", "Delete from log", kImageDelete, &M::Delete2Click, &M::deletefromlog1_},
-      {"Changelogrecord1", "Change log record", kImageProperties, &M::Edit1Click,
+      {"Inserttolog1", "&Insert to log", kImageInsert, &M::Inserttolog1Click, nullptr, 0, "Ctrl+I"},
+      {"Deletefromlog1", "&Delete from log", kImageDelete, &M::Delete2Click, &M::deletefromlog1_},
+      {"Changelogrecord1", "&Change log record", kImageProperties, &M::Edit1Click,
        &M::changelogrecord1_},
   };
   static constexpr MenuRow kHelp[] = {
-      {"AboutRAV1", "About Ravell", kNoImage, &M::AboutRAV1Click},
-      {"RAVHelp1", "Ravell Help", kNoImage, &M::RAVHelp1Click, nullptr, 0,
-       QKeySequence::HelpContents},
+      {"AboutRAV1", "&About Ravell", kNoImage, &M::AboutRAV1Click},
+      {"RAVHelp1", "Ravell &Help", kNoImage, &M::RAVHelp1Click, nullptr, 0, "F1"},
   };
   static constexpr MenuRow kMenus[] = {
       Submenu("File1", "&File", kFile),          Submenu("View1", "&View", kView),
@@ -284,6 +292,8 @@ void MainWindow::BuildMainMenu() {
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(row.caption));
     menu->setObjectName(QLatin1String(row.name));
     AddRows(this, menu, row.rows);
+    // Whatever happened since, the menu opens with the rules' states.
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateMenuStatus);
   }
   const QList<QAction*> bar_items = SubmenuItems(menuBar(), "Toolbars1");
   for (int i = 0; i < kBarCount; ++i) bar_menu_items_[i] = bar_items[i];
@@ -293,50 +303,50 @@ void MainWindow::BuildPopupMenus() {
   using M = MainWindow;
   // To-do tree.
   static constexpr MenuRow kTreeProject[] = {
-      {"Addnew1", "Add new", kImageProject, &M::Addnew1Click},
-      {"Rate2", "Properties", kImageProperties, &M::Rate2Click, &M::rate2_},
-      {"Delete3", "Delete", kImageDelete, &M::Delete3Click, &M::delete3_},
+      {"Addnew1", "&Add new", kImageProject, &M::Addnew1Click},
+      {"Rate2", "&Properties", kImageProperties, &M::Rate2Click, &M::rate2_},
+      {"Delete3", "&Delete", kImageDelete, &M::Delete3Click, &M::delete3_},
   };
   static constexpr MenuRow kTreeTask[] = {
-      {"AddToDo1", "Add new", kImageAddPlanned, &M::AddToDo1Click},
-      {"StartNew2", "Start", kImageStart, &M::RunToDoClick, &M::start_new2_},
-      {"Insert2", "Insert to log", kImageInsert, &M::Insert2Click, &M::insert2_},
-      {"Delete1", "Delete", kImageDelete, &M::Delete1Click, &M::delete1_},
+      {"AddToDo1", "&Add new", kImageAddPlanned, &M::AddToDo1Click},
+      {"StartNew2", "&Start", kImageStart, &M::RunToDoClick, &M::start_new2_},
+      {"Insert2", "&Insert to log", kImageInsert, &M::Insert2Click, &M::insert2_},
+      {"Delete1", "&Delete", kImageDelete, &M::Delete1Click, &M::delete1_},
   };
   static constexpr MenuRow kTree[] = {
-      Submenu("Project1Sub", "Project...", kTreeProject),
-      Submenu("Task1Sub", "Task...", kTreeTask),
+      Submenu("Project1Sub", "&Project...", kTreeProject),
+      Submenu("Task1Sub", "&Task...", kTreeTask),
       Separator(),
-      {"Expandall1", "Expand all", kNoImage, &M::Expandall1Click},
-      {"Collapseall1", "Collapse all", kNoImage, &M::Collapseall1Click},
-      {"ReloadToDotree1", "Reload tree", kNoImage, &M::ReloadToDotree1Click, &M::reload_todo_tree1_,
-       kHidden},
+      {"Expandall1", "&Expand all", kNoImage, &M::Expandall1Click},
+      {"Collapseall1", "&Collapse all", kNoImage, &M::Collapseall1Click},
+      {"ReloadToDotree1", "&Reload tree", kNoImage, &M::ReloadToDotree1Click,
+       &M::reload_todo_tree1_, kHidden},
   };
   // Task list; the copy submenu gets one item per column below.
   static constexpr MenuRow kTaskCopy[] = {
-      {"Entirerow1", "Entire row", kNoImage, &M::Entirerow1Click},
+      {"Entirerow1", "&Entire row", kNoImage, &M::Entirerow1Click},
       Separator(),
   };
   static constexpr MenuRow kTaskList[] = {
-      {"Run1", "Run", kImageStart, &M::TotalListDblClick},
-      {"Insert3", "Insert task", kImageInsert, &M::Insert3Click, &M::insert3_},
-      {"Plantime1", "Plan time", kNoImage, &M::Plantime1Click},
-      Submenu("Copy3", "Copy", kTaskCopy),
+      {"Run1", "&Run", kImageStart, &M::TotalListDblClick},
+      {"Insert3", "&Insert task", kImageInsert, &M::Insert3Click, &M::insert3_},
+      {"Plantime1", "&Plan time", kNoImage, &M::Plantime1Click},
+      Submenu("Copy3", "&Copy", kTaskCopy),
   };
   // Log grid.
   static constexpr MenuRow kLogCopy[] = {
-      {"Record1", "Entire row", kNoImage, &M::Record1Click},
+      {"Record1", "&Entire row", kNoImage, &M::Record1Click},
       Separator(),
-      {"TimeStart1", "TimeStart", kNoImage, &M::TimeStart1Click},
-      {"TimeEnd1", "TimeEnd", kNoImage, &M::TimeEnd1Click},
-      {"TimeDelta1", "TimeDelta", kNoImage, &M::TimeDelta1Click},
-      {"Task1", "Task", kNoImage, &M::Task1Click},
-      {"Project1", "Project", kNoImage, &M::Project1Click},
+      {"TimeStart1", "Time&Start", kNoImage, &M::TimeStart1Click},
+      {"TimeEnd1", "TimeE&nd", kNoImage, &M::TimeEnd1Click},
+      {"TimeDelta1", "Time&Delta", kNoImage, &M::TimeDelta1Click},
+      {"Task1", "&Task", kNoImage, &M::Task1Click},
+      {"Project1", "&Project", kNoImage, &M::Project1Click},
   };
   static constexpr MenuRow kLog[] = {
-      {"Edit1", "Change", kImageProperties, &M::Edit1Click, &M::edit1_},
-      Submenu("Copy1", "Copy", kLogCopy),
-      {"Delete2", "Delete", kImageDelete, &M::Delete2Click, &M::delete2_},
+      {"Edit1", "&Change", kImageProperties, &M::Edit1Click, &M::edit1_},
+      Submenu("Copy1", "C&opy", kLogCopy),
+      {"Delete2", "&Delete", kImageDelete, &M::Delete2Click, &M::delete2_},
   };
   struct PopupDef {
     const char* name;
@@ -367,7 +377,7 @@ void MainWindow::BuildPopupMenus() {
   QMenu* copy = findChild<QMenu*>(QStringLiteral("Copy3"));
   for (int column = 0; column < TaskListModel::kColumnCount; ++column) {
     QAction* item = copy->addAction(
-        task_model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        MenuItemText(task_model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
     item->setObjectName(QStringLiteral("CopyColumn%1").arg(column));
     item->setData(column);
     connect(item, &QAction::triggered, this, [this, column] { Copy3Click(column); });
@@ -378,20 +388,20 @@ void MainWindow::BuildToolBarsPopup() {
   using M = MainWindow;
   // In bar order: ContextBar, OptionsBar, VisBar.
   static constexpr MenuRow kToolBars[] = {
-      {"Taskactions1", "Tasks actions", kNoImage, &M::Tasksactions1Click, nullptr, kChecked},
-      {"Options3", "Options", kNoImage, &M::Options1Click, nullptr, kChecked},
-      {"Showtoggles2", "Show switches", kNoImage, &M::Showtoggles1Click, nullptr, kChecked},
+      {"Taskactions1", "&Tasks actions", kNoImage, &M::Tasksactions1Click, nullptr, kChecked},
+      {"Options3", "&Options", kNoImage, &M::Options1Click, nullptr, kChecked},
+      {"Showtoggles2", "&Show switches", kNoImage, &M::Showtoggles1Click, nullptr, kChecked},
   };
   static constexpr MenuRow kRows[] = {
-      {"Hide1", "Hide", kNoImage, &M::Hide1Click},
+      {"Hide1", "&Hide", kNoImage, &M::Hide1Click},
       // Kept for its place in the menu; it does nothing.
       {"Lagebuttons1", "Lage buttons", kNoImage, nullptr, nullptr, kHidden},
-      {"Showcaptions1", "Show captions", kNoImage, &M::Showcaptions1Click, &M::show_captions1_,
+      {"Showcaptions1", "Show &captions", kNoImage, &M::Showcaptions1Click, &M::show_captions1_,
        kCheckable},
-      {"Listcaptions1", "List captions", kNoImage, &M::Listcaptions1Click, &M::list_captions1_,
+      {"Listcaptions1", "&List captions", kNoImage, &M::Listcaptions1Click, &M::list_captions1_,
        kCheckable},
       Separator(),
-      Submenu("Toolbars2", "Toolbars", kToolBars),
+      Submenu("Toolbars2", "&Toolbars", kToolBars),
   };
   tool_bars_popup_ = new QMenu(this);
   tool_bars_popup_->setObjectName(QStringLiteral("ToolBarsPopup"));
@@ -405,7 +415,9 @@ void MainWindow::BuildStatusBar() {
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
   statusBar()->setSizeGripEnabled(true);
   const char* texts[] = {" Total time: 0:00:00", " Total rate: 0.00", "Notes user:", "NDB"};
+  // The classic widths suit a small 8-point font; the font in use may need more.
   const int widths[] = {110, 100, 100, 250};
+  const char* samples[] = {" Total time: 00:00:00", " Total rate: 0000.00", "Notes user:", "NDB"};
   for (int i = 0; i < Tracker::kStatusPanels; ++i) {
     auto* panel = new QLabel(QLatin1String(texts[i]), statusBar());
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -416,15 +428,11 @@ void MainWindow::BuildStatusBar() {
       // The last panel takes what is left and never holds the window wide.
       panel->setMinimumWidth(0);
       panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    } else {
-      // Wide enough for the texts in the font in use.
-      const int text = panel->fontMetrics().horizontalAdvance(
-                           QLatin1String(i == 0 ? " Total time: 00:00:00" : texts[i])) +
-                       12;
-      panel->setFixedWidth(std::max(widths[i], text));
     }
     statusBar()->addWidget(panel, i == 3 ? 1 : 0);
     status_panels_[i] = panel;
+    panel_widths_[i] = std::max(widths[i], PanelWidthFor(i, QLatin1String(samples[i])));
+    FitStatusPanel(i);
   }
   notes_label_ = new QLabel(QStringLiteral("Lotus Notes"), this);
   notes_label_->setObjectName(QStringLiteral("Label9"));
@@ -441,14 +449,14 @@ void MainWindow::BuildStatusBar() {
 void MainWindow::BuildTray() {
   using M = MainWindow;
   static constexpr MenuRow kRows[] = {
-      {"StartNew1", "Start New", kImageStart, &M::StartNewButtonClick, &M::start_new1_},
-      {"Pause1", "Pause", kImagePause, &M::PauseButtonClick, &M::pause1_, kCheckable},
-      {"Stop1", "Stop", kImageStop, &M::StopButtonClick, &M::stop1_},
-      {"Insert1", "Insert", kImageInsert, &M::InsertTaskButClick, &M::insert1_},
+      {"StartNew1", "Start &New", kImageStart, &M::StartNewButtonClick, &M::start_new1_},
+      {"Pause1", "&Pause", kImagePause, &M::PauseButtonClick, &M::pause1_, kCheckable},
+      {"Stop1", "&Stop", kImageStop, &M::StopButtonClick, &M::stop1_},
+      {"Insert1", "&Insert", kImageInsert, &M::InsertTaskButClick, &M::insert1_},
       Separator("N1"),
-      Submenu("Switchto1", "Switch to...", {}, &M::switch_to1_),
+      Submenu("Switchto1", "S&witch to...", {}, &M::switch_to1_),
       Separator("N7"),
-      {"Exit1", "Shut down", kImageShutDown, &M::ExitButtonClick},
+      {"Exit1", "Shut &down", kImageShutDown, &M::ExitButtonClick},
   };
   tray_menu_ = new QMenu(this);
   tray_menu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -478,6 +486,7 @@ void MainWindow::ApplyTrackerState() {
   for (int i = 2; i < Tracker::kStatusPanels; ++i) {
     if (!tracker_.status_text(i).isEmpty()) status_panels_[i]->setText(tracker_.status_text(i));
     status_panels_[i]->setVisible(!tracker_.status_panel_hidden(i));
+    FitStatusPanel(i);
   }
   notes_label_->setVisible(tracker_.notes_session_open());
   bar_state_.ShowLaunchers(tracker_.open_notes_db_visible(), tracker_.reporter_visible());
@@ -499,6 +508,10 @@ void MainWindow::ApplyTrackerState() {
   }
 }
 
+QSize MainWindow::AvailableSize() const {
+  return screen() != nullptr ? screen()->availableGeometry().size() : QSize();
+}
+
 bool MainWindow::ShouldShowAtStart() const {
   if (tracker_.setup_mode() || tracker_.quit_requested()) return false;
   // Hidden to the tray only when there is a tray to come back from.
@@ -512,17 +525,26 @@ void MainWindow::BringToFront() {
 
 void MainWindow::setVisible(bool visible) {
   const bool first = visible && !shown_once_;
-  if (first) {
-    // Centred on the desktop at its size of that moment, whatever position
-    // the layout restored.
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
-  }
+  if (first) CentreOnDesktop();
   QMainWindow::setVisible(visible);
   if (first) {
     shown_once_ = true;
+    // Only a shown window knows its frame; the frame too stays on the desktop.
+    if (frameGeometry().size() != size()) CentreOnDesktop();
     FitPanes();
   }
+}
+
+void MainWindow::CentreOnDesktop() {
+  // Centred at its size of that moment, whatever position the layout
+  // restored, and never larger than the desktop.
+  const QSize frame = frameGeometry().size() - size();
+  const QSize fitted = FitWindowSize(size(), std::nullopt, std::nullopt, AvailableSize() - frame);
+  resize(fitted);
+  // move() places the frame.
+  move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted + frame,
+                           screen()->availableGeometry())
+           .topLeft());
 }
 
 void MainWindow::Timer1Timer() {
@@ -557,6 +579,23 @@ void MainWindow::UpdateStatusPanels() {
   status_panels_[0]->setText(log.status_time_text());
   status_panels_[1]->setText(log.status_rate_text());
   status_panels_[1]->setVisible(log.rate_view);
+  FitStatusPanel(0);
+  FitStatusPanel(1);
+}
+
+int MainWindow::PanelWidthFor(int panel, const QString& text) const {
+  const QLabel* label = status_panels_[panel];
+  const QMargins margins = label->contentsMargins();
+  return label->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
+         2 * label->margin() + 8;
+}
+
+void MainWindow::FitStatusPanel(int panel) {
+  // The last panel takes what is left and never holds the window wide.
+  if (panel == Tracker::kStatusPanels - 1) return;
+  QLabel* label = status_panels_[panel];
+  // A total never shows cut: the panel grows with its text.
+  label->setFixedWidth(std::max(panel_widths_[panel], PanelWidthFor(panel, label->text())));
 }
 
 // Session commands
@@ -678,24 +717,21 @@ void MainWindow::UpdateMenuStatus() {
   stop2_->setEnabled(s.stop);
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  const bool focus_event = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
-  if (focus_event && (watched == todo_tree_ || watched == log_grid_)) {
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    // A menu opening or another window taking over is not leaving the control.
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-        reason != Qt::MenuBarFocusReason) {
-      const FocusedControl control =
-          watched == todo_tree_ ? FocusedControl::kToDoTree : FocusedControl::kLogGrid;
-      if (event->type() == QEvent::FocusIn) {
-        focus_ = control;
-      } else if (focus_ == control) {
-        focus_ = FocusedControl::kOther;
-      }
-      UpdateMenuStatus();
-    }
+void MainWindow::FollowFocus() {
+  // The window's own focus child stays while a menu, a dialog or another
+  // window is in front, so those do not count as leaving the control; the
+  // menu bar taking the keyboard does not either.
+  const QWidget* focused = focusWidget();
+  if (focused != nullptr && (focused == menuBar() || menuBar()->isAncestorOf(focused))) return;
+  FocusedControl control = FocusedControl::kOther;
+  if (focused != nullptr && (focused == todo_tree_ || todo_tree_->isAncestorOf(focused))) {
+    control = FocusedControl::kToDoTree;
+  } else if (focused != nullptr && (focused == log_grid_ || log_grid_->isAncestorOf(focused))) {
+    control = FocusedControl::kLogGrid;
   }
-  return QMainWindow::eventFilter(watched, event);
+  if (control == focus_) return;
+  focus_ = control;
+  UpdateMenuStatus();
 }
 
 void MainWindow::PopupMenu1Popup() {
@@ -722,8 +758,8 @@ void MainWindow::RebuildSwitchTo() {
   const CommandStates& commands = tracker_.session().commands();
   for (int i = 0; i < log.item_count(); ++i) {
     const TaskItem& item = log.Item(i);
-    QAction* action =
-        switch_to1_->addAction(item.task + QStringLiteral(" (") + item.project + QLatin1Char(')'));
+    QAction* action = switch_to1_->addAction(
+        MenuItemText(item.task + QStringLiteral(" (") + item.project + QLatin1Char(')')));
     action->setCheckable(true);
     action->setData(i);
     switch_group_->addAction(action);
@@ -924,8 +960,29 @@ void MainWindow::SaveGUI() {
   RunCommand([&] { WriteGuiLayout(tracker_.settings(), layout); });
 }
 
+int MainWindow::ToDoWidthForNames() const {
+  // The classic width holds short names in a small font; longer names or a
+  // larger font widen the panel, within reason.
+  constexpr int kMostToDoWidth = 300;
+  const QFontMetrics metrics = todo_tree_->fontMetrics();
+  // Frame, the 16-pixel image and its gap, and room for a scroll bar.
+  const int chrome = 2 * todo_tree_->frameWidth() + 16 + 12 +
+                     todo_tree_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  int widest = 0;
+  std::function<void(const QTreeWidgetItem*, int)> visit = [&](const QTreeWidgetItem* item,
+                                                               int depth) {
+    widest = std::max(
+        widest, (depth + 1) * todo_tree_->indentation() + metrics.horizontalAdvance(item->text(0)));
+    for (int i = 0; i < item->childCount(); ++i) visit(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < todo_tree_->topLevelItemCount(); ++i) visit(todo_tree_->topLevelItem(i), 0);
+  return std::clamp(widest + chrome, todo_width_, std::max(todo_width_, kMostToDoWidth));
+}
+
 void MainWindow::LoadGUI() {
   const GuiLayout layout = ReadGuiLayout(tracker_.settings());
+  // Without a saved width the to-do panel opens wide enough for its names.
+  if (!layout.todo_width) todo_width_ = ToDoWidthForNames();
   // Each switch starts from the opposite state, so its handler applies the
   // wanted one with all its effects.
   todo_checked_ = !layout.todo_visible;
@@ -937,8 +994,7 @@ void MainWindow::LoadGUI() {
 
   if (layout.window_top) move(x(), *layout.window_top);
   if (layout.window_left) move(*layout.window_left, y());
-  if (layout.window_height) resize(width(), *layout.window_height);
-  if (layout.window_width) resize(*layout.window_width, height());
+  resize(FitWindowSize(size(), layout.window_width, layout.window_height, AvailableSize()));
   if (layout.log_height) log_height_ = std::max(kPaneMinimum, *layout.log_height);
   if (layout.todo_width) todo_width_ = std::max(kPaneMinimum, *layout.todo_width);
   if (shown_once_) FitPanes();

@@ -147,7 +147,6 @@ class MainWindow : public QMainWindow, private SessionUi {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public:
   void setVisible(bool visible) override;
@@ -180,16 +179,25 @@ class MainWindow : public QMainWindow, private SessionUi {
   void BuildTray();
   void ApplyTrackerState();
   void UpdateStatusPanels();
+  // A status panel is as wide as its classic width or its text needs.
+  int PanelWidthFor(int panel, const QString& text) const;
+  void FitStatusPanel(int panel);
   void CloseForGood();
   void FormActivate();
   void CopyLogRow(LogCopyPart part);
   void RebuildSwitchTo();
   MenuContext CurrentMenuContext() const;
+  // Which control the enabling rules see as focused, from the window's focus.
+  void FollowFocus();
   TreeNodeKind SelectedNodeKind() const;
   // Shows or hides a pane with its splitter; the window grows or shrinks by both.
   void SwitchPane(bool show, QAction* item, QAction* button, QWidget* pane, QSize change);
   void ApplyRateView();
   void FitPanes();
+  // The room the desktop leaves for the window.
+  QSize AvailableSize() const;
+  void CentreOnDesktop();
+  int ToDoWidthForNames() const;
   // The tool bars: index into bars_.
   int BarIndex(const QToolBar* bar) const;
   void ApplyBarStyle(int index);
@@ -225,6 +233,7 @@ class MainWindow : public QMainWindow, private SessionUi {
   QMainWindow* panel5_ = nullptr;  // holds the task list and its tool bar
 
   QLabel* status_panels_[Tracker::kStatusPanels] = {};
+  int panel_widths_[Tracker::kStatusPanels] = {};
   QLabel* notes_label_ = nullptr;  // Label9
 
   // Tool bars: ContextBar, OptionsBar, VisBar, in this order.

@@ -38,7 +38,10 @@ PlanDialog::PlanDialog(QWidget* parent)
       std::max(41, button1_->fontMetrics().horizontalAdvance(button1_->text()) + 16);
   const int button_height = std::max(25, picker_height);
   button1_->setGeometry(button_left, 8, button_width, button_height);
-  setFixedSize(button_left + button_width + 10, 8 + button_height + 5);
+  // The title bar holds the caption beside the window manager's icon and
+  // buttons; the caption is drawn in a larger or bolder font than ours.
+  const int caption_width = fontMetrics().horizontalAdvance(windowTitle()) * 3 / 2 + 120;
+  setFixedSize(std::max(button_left + button_width + 10, caption_width), 8 + button_height + 5);
 }
 
 bool PlanDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -42,6 +42,8 @@ void ToDoTreeView::AddItems(QTreeWidgetItem* parent_item, const ToDoNode* parent
   for (const auto& child : parent_node->children) {
     auto* item = new QTreeWidgetItem(parent_item, QStringList{child->text});
     item->setIcon(0, BarImages16(child->image));
+    // A name wider than the panel still shows whole.
+    item->setToolTip(0, child->text);
     nodes_.insert(item, child.get());
     items_.insert(child.get(), item);
     AddItems(item, child.get());
@@ -58,6 +60,7 @@ void ToDoTreeView::Rebuild() {
     for (const auto& top : model_.top_level()) {
       auto* item = new QTreeWidgetItem(widget_, QStringList{top->text});
       item->setIcon(0, BarImages16(top->image));
+      item->setToolTip(0, top->text);
       nodes_.insert(item, top.get());
       items_.insert(top.get(), item);
       AddItems(item, top.get());
