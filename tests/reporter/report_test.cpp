@@ -633,6 +633,7 @@ TEST_F(ReportTest, HtmlIsOneTableOfGroupsDetailsAndSubtotals) {
   for (const char* cls : {"GroupLevel4", "GroupLevel1Title", "DetailsExp", "SummaryTime"})
     EXPECT_TRUE(doc.styled_classes.contains(cls)) << cls;
   EXPECT_TRUE(html.contains(".GroupLevel4 { background: #c0c0c0; }"));
+  EXPECT_TRUE(html.contains(QRegularExpression("\\.DetailsExp \\{[^}]*padding-left: 10px;")));
 
   // A hidden column leaves the table.
   for (const char* name : {"QRTimeText", "DetailsTime", "SummaryTime"})

@@ -341,6 +341,16 @@ class ReportPageTest : public QObject {
     QuickReport on_disk;
     ravell::LoadReportLayout(on_disk, folder.filePath("report.rvr"));
     QCOMPARE(on_disk.Element("QRTitleText")->caption, QStringLiteral("Saved title"));
+
+    // A details shift past the time column is refused, not printed at width 0.
+    Find<QLineEdit>(page, "ReportInterval")->setText(QStringLiteral("10"));
+    Find<QLineEdit>(page, "DetailsShift")->setText(QStringLiteral("999"));
+    messages.shown.clear();
+    printed_titles.clear();
+    Find<QPushButton>(page, "GenerateReport")->click();
+    QVERIFY(printed_titles.isEmpty());
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.Texts().first().startsWith("Details shift must be from 0 to 400 px"));
   }
 };
 
