@@ -95,6 +95,10 @@ QSizeF A4PageSize();
 // Lays out the report over the view of DisplayLog as it stands (its order and
 // range), walking it once. The clock gives the date and time the page header
 // and footer print; dates, times and numbers follow the default locale.
+// Pages lose nothing: a band grows to hold its texts, a band taller than the
+// space left continues on the next page between its lines, a text wider than
+// its element is elided; group headers stay with the line that follows them,
+// and a page that begins inside groups repeats their headers, marked.
 ReportDocument LayOutReport(const QuickReport& report, const RecordTable& display_log,
                             const Clock& clock);
 
