@@ -1,11 +1,13 @@
 #include "reportengine.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
 #include <array>
 #include <cmath>
+#include <deque>
 
 #include "common/timetext.h"
 
@@ -32,12 +34,17 @@ class Metrics96 {
     device_.setDotsPerMeterX(dots_per_meter);
     device_.setDotsPerMeterY(dots_per_meter);
   }
-  QFontMetricsF Metrics(const ReportFont& font) const {
-    return QFontMetricsF(ResolveFont(font), &device_);
+  const QFontMetricsF& Metrics(const ReportFont& font) const {
+    for (const auto& [key, metrics] : cache_)
+      if (key == font) return metrics;
+    cache_.emplace_back(font, QFontMetricsF(ResolveFont(font), &device_));
+    return cache_.back().second;
   }
 
  private:
   QImage device_;
+  // A report has a dozen fonts; a deque keeps the references valid.
+  mutable std::deque<std::pair<ReportFont, QFontMetricsF>> cache_;
 };
 
 // Greedy word wrap within a width; a word longer than the width breaks
@@ -160,14 +167,16 @@ class Layout {
     left_ = Mm(report.page.left_margin_mm);
     top_ = Mm(report.page.top_margin_mm);
     bottom_ = document_.page_size.height() - Mm(report.page.bottom_margin_mm);
-    footer_height_ = page_footer_.Shown() ? page_footer_.band->height : 0;
+    printed_open_.fill(-1);
+    FixPageBands();
   }
 
   ReportDocument Run() {
     StartPage();
     for (const BandPlan& plan : title_block_) Place(plan, -1, 0);
-    Place(column_header_, -1, 0);
-    title_done_ = true;
+    // Page tops show the column header once the first one has printed.
+    Hold(column_header_, -1, kColumnHeaderLevel);
+    if (!column_header_.Shown()) title_done_ = true;
 
     int previous = -1;
     for (const int record : table_.ViewRecords()) {
@@ -175,7 +184,7 @@ class Layout {
       if (changed > 0) {
         if (previous >= 0) CloseGroups(changed, previous);
         for (int level = changed; level <= kReportLevels; ++level)
-          Place(headers_[level - 1], record, level);
+          Hold(headers_[level - 1], record, level);
       }
       const Sums sums = RecordSums(record);
       for (Sums& level : level_sums_) Add(level, sums);
@@ -185,6 +194,7 @@ class Layout {
     }
     if (previous >= 0) CloseGroups(1, previous);
     Place(summary_, previous, 0);
+    FlushPending(nullptr);
     FinishPage();
     return std::move(document_);
   }
@@ -258,7 +268,11 @@ class Layout {
     for (int level = kReportLevels; level >= from_level; --level) {
       Place(footers_[level - 1], last_record, level);
       level_sums_[level - 1] = Sums();
+      printed_open_[level - 1] = -1;
     }
+    // Headers still waiting belong to groups that are over now.
+    for (Pending& pending : pending_)
+      if (pending.level >= from_level) pending.level = 0;
   }
 
   Sums RecordSums(int record) const {
@@ -326,101 +340,351 @@ class Layout {
     return QString();
   }
 
-  struct Piece {
+  // One printed line of an element, from the band's top.
+  struct Line {
     const ReportElement* element;
-    QStringList lines;
-    qreal line_height;
+    QString text;   // as it prints
+    QString whole;  // before eliding
+    qreal top;
+    qreal height;
+    qreal Bottom() const { return top + height; }
   };
 
-  // The band's printed elements and its height, grown for stretching texts.
-  qreal MeasureBand(const BandPlan& plan, int record, int level, std::vector<Piece>* pieces) const {
+  // A band measured for one record: its lines and its height, grown to hold
+  // them.
+  struct Measured {
+    const BandPlan* plan = nullptr;
+    qreal height = 0;
+    std::vector<Line> lines;
+    bool continued = false;
+    // Just below its lowest line: the band without its blank space.
+    qreal ContentBottom() const {
+      qreal bottom = 0;
+      for (const Line& line : lines) bottom = std::max(bottom, line.Bottom());
+      return bottom;
+    }
+    // A cut at y leaves every line whole on one side.
+    bool CanCut(qreal y) const {
+      for (const Line& line : lines)
+        if (line.top < y && line.Bottom() > y) return false;
+      return true;
+    }
+    bool HasLineIn(qreal from, qreal to) const {
+      for (const Line& line : lines)
+        if (line.top >= from && line.top < to) return true;
+      return false;
+    }
+    // The lowest cut at or below limit with a line between from and it; -1
+    // when even the first line below from does not fit.
+    qreal LastCut(qreal from, qreal limit) const {
+      qreal best = -1;
+      if (limit >= height) return height;
+      if (CanCut(limit) && HasLineIn(from, limit)) best = limit;
+      for (const Line& line : lines) {
+        const qreal cut = line.Bottom();
+        if (cut > from && cut <= limit && cut > best && CanCut(cut) && HasLineIn(from, cut))
+          best = cut;
+      }
+      return best;
+    }
+    // The first cut below from that holds a line: what must fit at least.
+    qreal FirstCut(qreal from) const {
+      qreal best = height;
+      for (const Line& line : lines) {
+        const qreal cut = line.Bottom();
+        if (line.top >= from && cut > from && cut < best && CanCut(cut)) best = cut;
+      }
+      return best;
+    }
+    // The top of the first line at or below from; height when none is left.
+    qreal NextLineTop(qreal from) const {
+      qreal top = height;
+      for (const Line& line : lines)
+        if (line.top >= from) top = std::min(top, line.top);
+      return top;
+    }
+  };
+
+  // Elided to the element's width within its band, a suffix kept whole.
+  QString Fit(const QString& text, const ReportElement& element, const ReportBand& band,
+              const QFontMetricsF& metrics, const QString& suffix = QString()) const {
+    const qreal width = std::min<qreal>(element.width, band.width - element.left);
+    if (metrics.horizontalAdvance(text + suffix) <= width) return text + suffix;
+    const qreal room = width - metrics.horizontalAdvance(suffix);
+    return metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(room, 0)) + suffix;
+  }
+
+  // The band's printed lines and its height, grown for stretching texts.
+  Measured Measure(const BandPlan& plan, int record, int level, bool continued = false) const {
     const ReportBand& band = *plan.band;
-    qreal height = band.height;
+    Measured measured;
+    measured.plan = &plan;
+    measured.continued = continued;
+    measured.height = band.height;
     for (const ElementPlan& e : plan.elements) {
       const ReportElement& element = *e.element;
       if (element.top >= band.height) continue;  // parked outside its band
       const QString text = Evaluate(e, record, level);
-      Piece piece{&element, {}, static_cast<qreal>(element.height)};
+      const QFontMetricsF& metrics = measure_.Metrics(element.font);
       if (element.auto_stretch) {
-        const QFontMetricsF metrics = measure_.Metrics(element.font);
+        QStringList lines;
         for (const QString& line : SplitLines(text))
-          piece.lines << (element.word_wrap ? WrapLine(line, element.width, metrics)
-                                            : QStringList{line});
-        piece.line_height = std::max<qreal>(metrics.lineSpacing(), 1);
-        const qreal grown = element.height + (piece.lines.size() - 1) * piece.line_height;
-        height = std::max(height, band.height + grown - element.height);
+          lines << (element.word_wrap ? WrapLine(line, element.width, metrics) : QStringList{line});
+        const qreal spacing = std::max<qreal>(metrics.lineSpacing(), 1);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+          measured.lines.push_back({&element, Fit(lines[i], element, band, metrics), lines[i],
+                                    element.top + i * spacing, static_cast<qreal>(element.height)});
+        const qreal grown = element.height + (lines.size() - 1) * spacing;
+        measured.height = std::max(measured.height, band.height + grown - element.height);
       } else {
-        piece.lines << SplitLines(text).join(QLatin1Char(' '));
+        const QString line = SplitLines(text).join(QLatin1Char(' '));
+        const bool title = continued && e.role == Role::kDataField;
+        const QString suffix = title ? ContinuedSuffix() : QString();
+        measured.lines.push_back({&element, Fit(line, element, band, metrics, suffix),
+                                  line + suffix, static_cast<qreal>(element.top),
+                                  static_cast<qreal>(element.height)});
       }
-      pieces->push_back(std::move(piece));
     }
-    return height;
+    // A band holds its texts: one in a larger font than the band was made
+    // for, or one set lower, would print over the next band.
+    for (const Line& line : measured.lines)
+      measured.height = std::max(measured.height, line.Bottom());
+    return measured;
   }
 
-  void Emit(const BandPlan& plan, qreal top, qreal height, const std::vector<Piece>& pieces) {
-    const ReportBand& band = *plan.band;
+  static ReportColumn ColumnOf(const ElementPlan& plan) {
+    switch (plan.role) {
+      case Role::kRecordTime:
+      case Role::kLevelTime:
+      case Role::kTotalTime:
+        return ReportColumn::kTime;
+      case Role::kRecordRate:
+      case Role::kLevelRate:
+      case Role::kTotalRate:
+        return ReportColumn::kRate;
+      default:
+        break;
+    }
+    if (plan.element->name == QLatin1String("QRTimeText")) return ReportColumn::kTime;
+    if (plan.element->name == QLatin1String("QRRateText")) return ReportColumn::kRate;
+    return ReportColumn::kText;
+  }
+
+  // The band once as content, for the renderers that have no pages.
+  void AddRow(const Measured& measured, int level) {
+    const BandPlan& plan = *measured.plan;
+    ReportRow row;
+    row.band = plan.band->name;
+    row.kind = plan.band->kind;
+    row.level = level;
+    row.color = plan.band->color;
+    for (const ElementPlan& e : plan.elements) {
+      ReportCell cell;
+      cell.element = e.element->name;
+      cell.column = ColumnOf(e);
+      cell.font = e.element->font;
+      cell.alignment = e.element->alignment;
+      cell.left = e.element->left;
+      bool printed = false;
+      for (const Line& line : measured.lines) {
+        if (line.element != e.element) continue;
+        cell.lines << line.whole;
+        printed = true;
+      }
+      if (printed) row.cells.push_back(std::move(cell));
+    }
+    document_.rows.push_back(std::move(row));
+  }
+
+  // The part [from, to) of a band at y.
+  void Emit(const Measured& measured, qreal from, qreal to, qreal y) {
+    const ReportBand& band = *measured.plan->band;
     std::vector<ReportItem>& items = document_.pages.back().items;
     ReportItem background;
     background.kind = ReportItem::Kind::kBand;
-    background.rect = QRectF(left_ + band.left, top, band.width, height);
+    background.rect = QRectF(left_ + band.left, y, band.width, to - from);
     background.band = band.name;
     background.color = band.color;
+    background.continued = measured.continued;
     items.push_back(std::move(background));
-    for (const Piece& piece : pieces) {
-      const ReportElement& element = *piece.element;
-      for (qsizetype i = 0; i < piece.lines.size(); ++i) {
-        ReportItem item;
-        item.rect =
-            QRectF(left_ + band.left + element.left, top + element.top + i * piece.line_height,
-                   element.width, i == 0 ? element.height : piece.line_height);
-        item.band = band.name;
-        item.element = element.name;
-        item.text = piece.lines[i];
-        item.font = element.font;
-        item.alignment = element.alignment;
-        items.push_back(std::move(item));
-      }
+    for (const Line& line : measured.lines) {
+      if (line.top < from || line.top >= to) continue;
+      const ReportElement& element = *line.element;
+      ReportItem item;
+      item.rect =
+          QRectF(left_ + band.left + element.left, y + line.top - from, element.width, line.height);
+      item.band = band.name;
+      item.element = element.name;
+      item.text = line.text;
+      item.whole = line.whole;
+      item.font = element.font;
+      item.alignment = element.alignment;
+      item.continued = measured.continued;
+      items.push_back(std::move(item));
     }
   }
 
-  // Puts a band below the last one, on a new page when it does not fit.
+  qreal Space() const { return bottom_ - footer_height_ - y_; }
+
+  // Puts a band below the last one. A band that does not fit in what is left
+  // of the page goes to the next page whole when it is one row of text that
+  // fits there; otherwise it is cut between its lines and continues on the
+  // next page. The blank space of a band at a page break is dropped.
+  void PlaceMeasured(const Measured& m) {
+    qreal from = 0;
+    for (;;) {
+      const qreal space = Space();
+      if (m.height - from <= space) {
+        Emit(m, from, m.height, y_);
+        y_ += m.height - from;
+        page_has_content_ = true;
+        return;
+      }
+      // Its blank space below the last line is dropped where a page ends.
+      if (m.ContentBottom() - from <= space) {
+        const qreal to = from + std::max<qreal>(space, 0);
+        Emit(m, from, to, y_);
+        y_ += to - from;
+        page_has_content_ = true;
+        return;
+      }
+      qreal cut = -1;
+      if (page_has_content_) {
+        const bool one_row = from == 0 && m.FirstCut(0) >= m.ContentBottom();
+        const bool fits_a_page = m.height <= fresh_space_;
+        if (!(one_row && fits_a_page)) cut = m.LastCut(from, from + space);
+        if (cut < 0) {
+          NewPage();
+          continue;
+        }
+      } else {
+        // Taller than a whole page: it starts at its first line.
+        from = m.NextLineTop(from);
+        if (m.height - from <= space) continue;
+        cut = m.LastCut(from, from + space);
+        if (cut < 0) cut = m.FirstCut(from);  // a line taller than the page
+      }
+      Emit(m, from, cut, y_);
+      y_ += cut - from;
+      page_has_content_ = true;
+      from = cut;
+      if (m.NextLineTop(from) >= m.height) return;
+      NewPage();
+    }
+  }
+
+  // What must fit on the page for a band to start there.
+  qreal FirstUnit(const Measured& m) const {
+    return m.height <= fresh_space_ && m.FirstCut(0) >= m.ContentBottom() ? m.height
+                                                                          : m.FirstCut(0);
+  }
+
+  // Headers wait for the band that follows them, so that they never end a
+  // page without it.
+  void FlushPending(const Measured* next) {
+    if (pending_.empty()) return;
+    qreal need = next ? FirstUnit(*next) : 0;
+    for (const Pending& pending : pending_) need += pending.measured.height;
+    if (page_has_content_ && need > Space()) NewPage();
+    std::vector<Pending> pending;
+    pending.swap(pending_);
+    for (const Pending& p : pending) {
+      PlaceMeasured(p.measured);
+      if (p.level > 0) printed_open_[p.level - 1] = p.record;
+      if (p.level == kColumnHeaderLevel) title_done_ = true;
+    }
+  }
+
   void Place(const BandPlan& plan, int record, int level) {
     if (!plan.Shown()) return;
-    std::vector<Piece> pieces;
-    const qreal height = MeasureBand(plan, record, level, &pieces);
-    // A band taller than a whole page goes on a fresh page and runs off it
-    // rather than never being placed.
-    if (y_ + height > bottom_ - footer_height_ && !page_empty_) {
-      FinishPage();
-      StartPage();
-    }
-    Emit(plan, y_, height, pieces);
-    y_ += height;
-    page_empty_ = false;
+    const Measured measured = Measure(plan, record, level);
+    AddRow(measured, level);
+    FlushPending(&measured);
+    PlaceMeasured(measured);
+  }
+
+  // A group header, or the first page's column header, waiting for what
+  // follows it.
+  void Hold(const BandPlan& plan, int record, int level) {
+    if (!plan.Shown()) return;
+    Pending pending{Measure(plan, record, level), record, level};
+    AddRow(pending.measured, std::max(level, 0));
+    pending_.push_back(std::move(pending));
+  }
+
+  void NewPage() {
+    FinishPage();
+    StartPage();
+    RepeatOpenHeaders();
   }
 
   void StartPage() {
     document_.pages.emplace_back();
     y_ = top_;
-    if (page_header_.Shown()) PlaceFixed(page_header_);
-    if (title_done_ && column_header_.Shown()) PlaceFixed(column_header_);
-    page_empty_ = true;
+    if (page_header_.Shown()) PlaceFixed(page_header_, page_header_height_);
+    if (title_done_ && column_header_.Shown()) PlaceFixed(column_header_, column_header_height_);
+    fresh_space_ = Space();
+    page_has_content_ = false;
   }
 
-  // Page header and column header: always on the page they start.
-  void PlaceFixed(const BandPlan& plan) {
-    std::vector<Piece> pieces;
-    const qreal height = MeasureBand(plan, -1, 0, &pieces);
-    Emit(plan, y_, height, pieces);
+  // A page that begins inside groups shows their headers again, marked; they
+  // give up their blank space, or are left out, rather than crowd out the
+  // content.
+  void RepeatOpenHeaders() {
+    std::vector<Measured> repeated;
+    qreal total = 0, content = 0;
+    for (int level = 1; level <= kReportLevels; ++level) {
+      const int record = printed_open_[level - 1];
+      if (record < 0 || !headers_[level - 1].Shown()) continue;
+      repeated.push_back(Measure(headers_[level - 1], record, level, true));
+      total += repeated.back().height;
+      content += repeated.back().ContentBottom();
+    }
+    const qreal limit = fresh_space_ / 2;
+    if (repeated.empty() || content > limit) return;
+    for (const Measured& m : repeated) {
+      const qreal height = total <= limit ? m.height : m.ContentBottom();
+      Emit(m, 0, height, y_);
+      y_ += height;
+    }
+  }
+
+  // Page header and column header: always on the page they start, at their
+  // height on every page.
+  void PlaceFixed(const BandPlan& plan, qreal height) {
+    const Measured measured = Measure(plan, -1, 0);
+    Emit(measured, 0, height, y_);
     y_ += height;
   }
 
   void FinishPage() {
     if (!page_footer_.Shown()) return;
-    std::vector<Piece> pieces;
-    const qreal height = MeasureBand(page_footer_, -1, 0, &pieces);
-    Emit(page_footer_, bottom_ - height, height, pieces);
+    const Measured measured = Measure(page_footer_, -1, 0);
+    Emit(measured, 0, footer_height_, bottom_ - footer_height_);
   }
+
+  // The page header, column header and footer take their whole height while
+  // they leave at least half the page to the content, else only their text.
+  void FixPageBands() {
+    const BandPlan* bands[] = {&page_header_, &column_header_, &page_footer_};
+    qreal* heights[] = {&page_header_height_, &column_header_height_, &footer_height_};
+    qreal total = 0;
+    for (int i = 0; i < 3; ++i) {
+      *heights[i] = bands[i]->Shown() ? Measure(*bands[i], -1, 0).height : 0;
+      total += *heights[i];
+    }
+    if (total <= (bottom_ - top_) / 2) return;
+    for (int i = 0; i < 3; ++i)
+      if (bands[i]->Shown()) *heights[i] = Measure(*bands[i], -1, 0).ContentBottom();
+  }
+
+  // A held band: a group header of its level, or the first column header.
+  struct Pending {
+    Measured measured;
+    int record;
+    int level;
+  };
+  static constexpr int kColumnHeaderLevel = -1;
 
   const RecordTable& table_;
   QLocale locale_;
@@ -437,10 +701,17 @@ class Layout {
   Sums total_;
 
   ReportDocument document_;
-  qreal left_ = 0, top_ = 0, bottom_ = 0, footer_height_ = 0;
+  qreal left_ = 0, top_ = 0, bottom_ = 0;
+  qreal page_header_height_ = 0, column_header_height_ = 0, footer_height_ = 0;
   qreal y_ = 0;
-  bool page_empty_ = true;
+  // What a page holds below its page header and column header when it starts.
+  qreal fresh_space_ = 0;
+  // Something besides page header, column header and repeated headers.
+  bool page_has_content_ = false;
   bool title_done_ = false;
+  std::vector<Pending> pending_;
+  // Per level: a record of the open group whose header printed, else -1.
+  std::array<int, kReportLevels> printed_open_;
 };
 
 }  // namespace
@@ -470,12 +741,40 @@ QFont ResolveFont(const ReportFont& font, qreal device_dpi) {
   return resolved;
 }
 
+QFont FontDialogStart(const ReportFont& font) {
+  const QFontInfo installed(ResolveFont(font));
+  QFont start(installed.family());
+  start.setPointSize(std::max(font.point_size, 1));
+  start.setBold(font.bold);
+  start.setItalic(font.italic);
+  start.setUnderline(font.underline);
+  start.setStrikeOut(font.strike_out);
+  // The dialog selects its style list by name.
+  start.setStyleName(installed.styleName());
+  return start;
+}
+
+ReportFont FontDialogResult(const ReportFont& stored, const QFont& chosen) {
+  const QFont start = FontDialogStart(stored);
+  ReportFont font = stored;
+  if (chosen.family() != start.family()) font.family = chosen.family();
+  if (chosen.pointSize() > 0) font.point_size = chosen.pointSize();
+  font.bold = chosen.bold();
+  font.italic = chosen.italic();
+  font.underline = chosen.underline();
+  font.strike_out = chosen.strikeOut();
+  return font;
+}
+
+QString ContinuedSuffix() { return QStringLiteral(" (continued)"); }
+
 QSizeF A4PageSize() { return {Mm(210), Mm(297)}; }
 
 QStringList LaidOutPage::Texts(const QString& element) const {
   QStringList texts;
   for (const ReportItem& item : items)
-    if (item.kind == ReportItem::Kind::kText && (element.isEmpty() || item.element == element))
+    if (item.kind == ReportItem::Kind::kText && !item.continued &&
+        (element.isEmpty() || item.element == element))
       texts << item.text;
   return texts;
 }

@@ -45,15 +45,16 @@ QString TextLine(std::vector<const ReportItem*> row, qreal origin) {
   });
   QString line;
   for (const ReportItem* item : row) {
-    if (item->text.isEmpty()) continue;
+    const QString& text = item->whole;
+    if (text.isEmpty()) continue;
     const auto column = [&](qreal x) { return qFloor((x - origin) / kUnitsPerColumn + 1e-6); };
-    const int size = static_cast<int>(item->text.size());
+    const int size = static_cast<int>(text.size());
     int start = column(item->rect.left());
     if (item->alignment == ReportAlignment::kRight) start = column(item->rect.right()) - size;
     if (item->alignment == ReportAlignment::kCenter)
       start = column(item->rect.center().x()) - size / 2;
     start = std::max(start, line.isEmpty() ? 0 : static_cast<int>(line.size()) + 1);
-    line = line.leftJustified(start, QLatin1Char(' ')) + item->text;
+    line = line.leftJustified(start, QLatin1Char(' ')) + text;
   }
   return line;
 }
@@ -68,8 +69,6 @@ QString CssFont(const ReportFont& font) {
            font.bold ? QStringLiteral("bold ") : QString(), QString::number(font.point_size),
            family);
 }
-
-QString Px(qreal value) { return QString::number(value, 'f', 2) + QStringLiteral("px"); }
 
 }  // namespace
 
@@ -172,49 +171,161 @@ QString ReportToText(const ReportDocument& document) {
 }
 
 QString ReportToHtml(const ReportDocument& document, const QString& title) {
+  const auto escaped = [](const QString& text) { return ShownText(text).toHtmlEscaped(); };
+  const auto lines = [&](const QStringList& texts) {
+    QStringList out;
+    for (const QString& text : texts) out << escaped(text);
+    return out.join(QStringLiteral("<br/>"));
+  };
+  // Classes are the band and element names; never anything else.
+  const auto css_class = [](const QString& name) {
+    QString cls = name;
+    cls.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
+    return cls;
+  };
+
+  bool has_time = false, has_rate = false;
+  // The report's formats once per band and element: the stylesheet.
+  QStringList band_rules, element_rules, styled;
+  for (const ReportRow& row : document.rows) {
+    for (const ReportCell& cell : row.cells) {
+      has_time = has_time || cell.column == ReportColumn::kTime;
+      has_rate = has_rate || cell.column == ReportColumn::kRate;
+      const QString cls = css_class(cell.element);
+      if (styled.contains(cls)) continue;
+      styled << cls;
+      const ReportFont& font = cell.font;
+      QString rule = QStringLiteral(".%1 { font: %2; color: %3; text-align: %4;")
+                         .arg(cls, CssFont(font), CssColor(font.color),
+                              QLatin1String(cell.alignment == ReportAlignment::kRight    ? "right"
+                                            : cell.alignment == ReportAlignment::kCenter ? "center"
+                                                                                         : "left"));
+      if (font.underline || font.strike_out)
+        rule += QStringLiteral(" text-decoration: %1;")
+                    .arg(QStringList{font.underline ? "underline" : "",
+                                     font.strike_out ? "line-through" : ""}
+                             .join(QLatin1Char(' '))
+                             .trimmed());
+      if (cell.column == ReportColumn::kText && cell.left > 0 &&
+          (row.kind == ReportBandKind::kGroupHeader || row.kind == ReportBandKind::kGroupFooter ||
+           row.kind == ReportBandKind::kDetail))
+        rule += QStringLiteral(" padding-left: %1px;").arg(cell.left);
+      element_rules << rule + QStringLiteral(" }");
+    }
+    const QString cls = css_class(row.band);
+    if (row.color != kWhite && !styled.contains(cls)) {
+      styled << cls;
+      band_rules << QStringLiteral(".%1 { background: %2; }").arg(cls, CssColor(row.color));
+    }
+  }
+  const int columns = 1 + (has_time ? 1 : 0) + (has_rate ? 1 : 0);
+
   QString html;
   html += QStringLiteral(
-              "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
-              "<style>\n"
-              "body { background: #e0e0e0; margin: 0; padding: 16px 0; }\n"
-              ".page { position: relative; overflow: hidden; background: #fff; margin: 0 auto "
-              "16px; box-shadow: 0 0 4px #888; width: %2; height: %3; }\n"
-              ".band, .text { position: absolute; }\n"
-              ".text { white-space: pre; }\n"
-              "@media print { body { background: none; padding: 0; } .page { margin: 0; "
-              "box-shadow: none; page-break-after: always; } }\n"
-              "</style>\n</head>\n<body>\n")
-              .arg(title.toHtmlEscaped(), Px(document.page_size.width()),
-                   Px(document.page_size.height()));
-  for (const LaidOutPage& page : document.pages) {
-    html += QStringLiteral("<div class=\"page\">\n");
-    for (const ReportItem& item : page.items) {
-      const QString box = QStringLiteral("left: %1; top: %2; width: %3; height: %4;")
-                              .arg(Px(item.rect.left()), Px(item.rect.top()), Px(item.rect.width()),
-                                   Px(item.rect.height()));
-      if (item.kind == ReportItem::Kind::kBand) {
-        if (item.color == kWhite) continue;
-        html += QStringLiteral("<div class=\"band\" style=\"%1 background: %2;\"></div>\n")
-                    .arg(box, CssColor(item.color));
-        continue;
-      }
-      if (item.text.isEmpty()) continue;
-      const char* align = item.alignment == ReportAlignment::kRight    ? "right"
-                          : item.alignment == ReportAlignment::kCenter ? "center"
-                                                                       : "left";
-      html +=
-          QStringLiteral(
-              "<div class=\"text\" style=\"%1 font: %2; color: %3; text-align: "
-              "%4;%5%6\">%7</div>\n")
-              .arg(box, CssFont(item.font), CssColor(item.font.color), QLatin1String(align),
-                   item.font.underline ? QStringLiteral(" text-decoration: underline;") : QString(),
-                   item.font.strike_out ? QStringLiteral(" text-decoration: line-through;")
-                                        : QString(),
-                   item.text.toHtmlEscaped());
+              "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+              "<title>%1</title>\n<style>\n"
+              "body { margin: 2em; background: #fff; color: #000; }\n"
+              "header { margin-bottom: 1em; }\n"
+              "h1, header p { margin: 0 0 0.4em; }\n"
+              "table.report { border-collapse: collapse; width: 100%; }\n"
+              "th { text-align: left; font-weight: normal; }\n"
+              "th, td { padding: 1px 8px 1px 0; vertical-align: top; }\n"
+              "td.time, td.rate, th.time, th.rate { white-space: nowrap; width: 1%; }\n"
+              "tr.group-header > th { padding-top: 0.5em; }\n"
+              "tr.summary > td { border-top: 1px solid #000; padding-top: 0.4em; }\n"
+              "tr { break-inside: avoid; }\n"
+              "@page { margin: 10mm; }\n"
+              "@media print { body { margin: 0; } * { print-color-adjust: exact; "
+              "-webkit-print-color-adjust: exact; } }\n")
+              .arg(escaped(title));
+  for (const QString& rule : band_rules + element_rules) html += rule + QLatin1Char('\n');
+  html += QStringLiteral("</style>\n</head>\n<body>\n");
+
+  // Texts of a row by column; a row of one kind of text keeps its lines.
+  const auto column_text = [&](const ReportRow& row, ReportColumn column, QString* cls) {
+    QStringList texts;
+    QStringList classes;
+    for (const ReportCell& cell : row.cells) {
+      if (cell.column != column) continue;
+      texts << lines(cell.lines);
+      classes << css_class(cell.element);
     }
-    html += QStringLiteral("</div>\n");
+    *cls = classes.join(QLatin1Char(' '));
+    return texts.join(QLatin1Char(' '));
+  };
+  const auto cell = [](const char* tag, const QString& classes, const QString& text, int span = 1) {
+    QString out = QStringLiteral("<%1").arg(QLatin1String(tag));
+    if (!classes.trimmed().isEmpty()) out += QStringLiteral(" class=\"%1\"").arg(classes.trimmed());
+    if (span > 1) out += QStringLiteral(" colspan=\"%1\"").arg(span);
+    return out + QStringLiteral(">%1</%2>").arg(text, QLatin1String(tag));
+  };
+  const auto figures = [&](const ReportRow& row, const char* tag) {
+    QString out, cls;
+    if (has_time) {
+      const QString text = column_text(row, ReportColumn::kTime, &cls);
+      out += cell(tag, QStringLiteral("time ") + cls, text);
+    }
+    if (has_rate) {
+      const QString text = column_text(row, ReportColumn::kRate, &cls);
+      out += cell(tag, QStringLiteral("rate ") + cls, text);
+    }
+    return out;
+  };
+
+  // The title block.
+  bool header_open = false;
+  size_t i = 0;
+  for (; i < document.rows.size(); ++i) {
+    const ReportRow& row = document.rows[i];
+    if (row.kind != ReportBandKind::kTitle && row.kind != ReportBandKind::kChild) break;
+    if (!header_open) html += QStringLiteral("<header>\n");
+    header_open = true;
+    for (const ReportCell& c : row.cells) {
+      const char* tag = row.kind == ReportBandKind::kTitle ? "h1" : "p";
+      html +=
+          cell(tag, css_class(row.band) + QLatin1Char(' ') + css_class(c.element), lines(c.lines)) +
+          QLatin1Char('\n');
+    }
   }
-  html += QStringLiteral("</body>\n</html>\n");
+  if (header_open) html += QStringLiteral("</header>\n");
+
+  html += QStringLiteral("<table class=\"report\">\n");
+  bool body_open = false;
+  for (; i < document.rows.size(); ++i) {
+    const ReportRow& row = document.rows[i];
+    QString cls;
+    if (row.kind == ReportBandKind::kColumnHeader && !body_open) {
+      const QString text = column_text(row, ReportColumn::kText, &cls);
+      html += QStringLiteral("<thead>\n<tr class=\"column-header %1\">").arg(css_class(row.band)) +
+              cell("th", cls, text) + figures(row, "th") + QStringLiteral("</tr>\n</thead>\n");
+      continue;
+    }
+    if (!body_open) html += QStringLiteral("<tbody>\n");
+    body_open = true;
+    const QString band = css_class(row.band);
+    const QString text = column_text(row, ReportColumn::kText, &cls);
+    switch (row.kind) {
+      case ReportBandKind::kGroupHeader:
+        html += QStringLiteral("<tr class=\"group-header level%1 %2\">").arg(row.level).arg(band) +
+                cell("th", cls, text, columns);
+        break;
+      case ReportBandKind::kGroupFooter:
+        html += QStringLiteral("<tr class=\"subtotal level%1 %2\">").arg(row.level).arg(band) +
+                cell("td", cls, text) + figures(row, "td");
+        break;
+      case ReportBandKind::kSummary:
+        html += QStringLiteral("<tr class=\"summary %1\">").arg(band) + cell("td", cls, text) +
+                figures(row, "td");
+        break;
+      default:
+        html += QStringLiteral("<tr class=\"detail %1\">").arg(band) + cell("td", cls, text) +
+                figures(row, "td");
+        break;
+    }
+    html += QStringLiteral("</tr>\n");
+  }
+  if (body_open) html += QStringLiteral("</tbody>\n");
+  html += QStringLiteral("</table>\n</body>\n</html>\n");
   return html;
 }
 

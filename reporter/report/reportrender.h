@@ -23,10 +23,14 @@ void PaintReport(const ReportDocument& document, QPagedPaintDevice& device);
 QByteArray ReportToPdf(const ReportDocument& document, const QString& title);
 
 // The report as plain text: one line per printed line of a band, columns
-// kept by spaces, pages separated by a form feed, CR LF line ends.
+// kept by spaces, texts whole (not elided), pages separated by a form feed,
+// CR LF line ends.
 QString ReportToText(const ReportDocument& document);
 
-// The report as one HTML page with a block per page, texts escaped.
+// The report as one HTML document without pages: the title block, then one
+// table of the column header, group header rows, detail rows, subtotal rows
+// and the summary, formatted by a stylesheet made from the report's fonts and
+// colours. Texts are escaped, a kept raw byte of a name shows as U+FFFD.
 QString ReportToHtml(const ReportDocument& document, const QString& title);
 
 // Writes the report to a file by the file's extension: .pdf, .html/.htm, or

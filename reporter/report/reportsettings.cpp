@@ -69,6 +69,21 @@ bool ReportSettings::ApplyReportPage() {
     messages_->Show(e.message(), QString(), MsgIcon::kError);
     return false;
   }
+  // A shift that leaves a text no room would print it as nothing.
+  QString refused;
+  const auto out_of_range = [](int shift) { return shift < 0 || shift > kMaxShift; };
+  if (out_of_range(details_shift)) refused = QStringLiteral("Details shift");
+  for (int level = 0; refused.isEmpty() && level < kReportLevels; ++level)
+    if (out_of_range(level_formats_[level].title_left))
+      refused = QStringLiteral("Level shift of level %1").arg(level + 1);
+  if (!refused.isEmpty()) {
+    messages_->Show(QStringLiteral("%1 must be from 0 to %2 px, so that its text has room before "
+                                   "the time column.")
+                        .arg(refused)
+                        .arg(kMaxShift),
+                    QString(), MsgIcon::kError);
+    return false;
+  }
   const ReportPageValues& v = values_;
   QuickReport& r = report_;
   r.interval = interval;

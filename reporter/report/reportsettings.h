@@ -42,6 +42,10 @@ enum class SampleId {
 };
 inline constexpr int kSampleCount = 16;
 
+// The largest level or details shift: the subtotal and detail texts keep at
+// least 75 px before the time column.
+inline constexpr int kMaxShift = 400;
+
 // One grouping level's settings while the page shows one level at a time.
 struct TLevelFormat {
   bool visible = true;
@@ -125,9 +129,9 @@ class ReportSettings {
   const QStringList& level_tabs() const { return level_tabs_; }
   int current_level() const { return current_level_; }
 
-  // Writes every setting into the report. False, after the conversion
-  // message, when the interval or the details shift is not a number; the
-  // report is then left as it was.
+  // Writes every setting into the report. False, after a message, when the
+  // interval or the details shift is not a number or a shift is beyond
+  // kMaxShift; the report is then left as it was.
   bool ApplyReportPage();
   // Sets every value from the report; the level tabs follow the key.
   void SetReportPage(const GroupingKey& key);

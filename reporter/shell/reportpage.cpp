@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "report/reportengine.h"
+
 namespace ravell {
 namespace {
 
@@ -33,18 +35,6 @@ QFont ToQFont(const ReportFont& font) {
   qfont.setUnderline(font.underline);
   qfont.setStrikeOut(font.strike_out);
   return qfont;
-}
-
-ReportFont FromQFont(const QFont& qfont, QRgb color) {
-  ReportFont font;
-  font.family = qfont.family();
-  font.point_size = qfont.pointSize() > 0 ? qfont.pointSize() : 10;
-  font.bold = qfont.bold();
-  font.italic = qfont.italic();
-  font.underline = qfont.underline();
-  font.strike_out = qfont.strikeOut();
-  font.color = color;
-  return font;
 }
 
 Qt::Alignment ToQtAlignment(ReportAlignment alignment) {
@@ -107,9 +97,9 @@ class SideTabWidget : public QTabWidget {
 
 std::optional<ReportFont> QtReportDialogs::ChooseFont(const ReportFont& font, QWidget* parent) {
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), parent);
+  const QFont chosen = QFontDialog::getFont(&ok, FontDialogStart(font), parent);
   if (!ok) return std::nullopt;
-  return FromQFont(chosen, font.color);
+  return FontDialogResult(font, chosen);
 }
 
 std::optional<QRgb> QtReportDialogs::ChooseColor(QRgb color, QWidget* parent) {

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <stdexcept>
 
 #include "analysis/analysis.h"
@@ -13,8 +17,10 @@
 #include "report/reportengine.h"
 #include "report/reportgenerator.h"
 #include "report/reportrender.h"
+#include "report/reportsettings.h"
 
 #include "../support/logrecord.h"
+#include "../support/recordingmessages.h"
 
 namespace ravell {
 namespace {
@@ -36,6 +42,59 @@ class BindingView : public AnalysisView {
  private:
   QuickReport& report_;
 };
+
+// The advance of a text at the layout's 96 dpi, as the engine measures it.
+qreal Advance(const QString& text, const ReportFont& font) {
+  QImage device(1, 1, QImage::Format_ARGB32);
+  device.setDotsPerMeterX(qRound(96 / 25.4 * 1000));
+  device.setDotsPerMeterY(qRound(96 / 25.4 * 1000));
+  return QFontMetricsF(ResolveFont(font), &device).horizontalAdvance(text);
+}
+
+bool IsPageFurniture(const QString& band) {
+  return band == "PageHeaderBand1" || band == "QRColummnHeader" || band == "PageFooterBand1";
+}
+
+// What every laid-out page must hold to: texts inside the margins and above
+// the page footer, no text over another, none wider than its element, and
+// some content on every page.
+void ExpectSoundPages(const ReportDocument& document) {
+  const qreal margin = 10 / 25.4 * 96;
+  const qreal tolerance = 0.01;
+  bool column_header = false;  // the first one prints below the title block
+  for (size_t p = 0; p < document.pages.size(); ++p) {
+    SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+    const std::vector<ReportItem>& items = document.pages[p].items;
+    qreal footer_top = document.page_size.height() - margin;
+    bool content = false;
+    for (const ReportItem& item : items) {
+      if (item.kind != ReportItem::Kind::kBand) continue;
+      if (item.band == "PageFooterBand1") footer_top = item.rect.top();
+      const bool first_column_header = item.band == "QRColummnHeader" && !column_header;
+      column_header = column_header || item.band == "QRColummnHeader";
+      content = content || first_column_header || (!IsPageFurniture(item.band) && !item.continued);
+    }
+    EXPECT_TRUE(content);
+    std::vector<const ReportItem*> texts;
+    for (const ReportItem& item : items) {
+      if (item.kind != ReportItem::Kind::kText || item.text.isEmpty()) continue;
+      texts.push_back(&item);
+      EXPECT_GE(item.rect.top(), margin - tolerance) << item.text.toStdString();
+      EXPECT_LE(item.rect.right(), document.page_size.width() - margin + tolerance);
+      if (item.band != "PageFooterBand1") {
+        EXPECT_LE(item.rect.bottom(), footer_top + tolerance) << item.text.toStdString();
+      }
+      EXPECT_LE(Advance(item.text, item.font), item.rect.width() + tolerance)
+          << item.text.toStdString();
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+      for (size_t j = i + 1; j < texts.size(); ++j) {
+        const QRectF overlap = texts[i]->rect.intersected(texts[j]->rect);
+        EXPECT_TRUE(overlap.width() * overlap.height() < tolerance)
+            << texts[i]->text.toStdString() << " over " << texts[j]->text.toStdString();
+      }
+  }
+}
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -67,6 +126,16 @@ class ReportTest : public ::testing::Test {
     QStringList bands;
     for (const LaidOutPage& page : document.pages) bands << page.Bands();
     return bands;
+  }
+
+  // The settings page's apply with a few values changed, as the user would.
+  void ApplySettings(const std::function<void(ReportPageValues&)>& change) {
+    testing::RecordingMessages messages;
+    ReportSettings settings(report_, messages);
+    settings.SetReportPage(analysis_.grouping().Key());
+    change(settings.values());
+    ASSERT_TRUE(settings.ApplyReportPage());
+    ASSERT_TRUE(messages.shown.isEmpty());
   }
 
   QuickReport report_;
@@ -306,6 +375,280 @@ TEST_F(ReportTest, PageTextsSubtotalOnlyAndStretchingLabels) {
   }
 }
 
+// A band taller than what is left of a page continues on the next one, its
+// label's lines split between the pages; neither a long description nor a
+// huge interval loses a line or prints over the page footer.
+TEST_F(ReportTest, TallBandsContinueOnTheNextPage) {
+  Load({{{2004, 5, 12}, "P", "A", "1:00:00"},
+        {{2004, 5, 12}, "P", "B", "0:30:00"},
+        {{2004, 5, 13}, "Q", "A", "0:15:00"}});
+  Apply();
+  const struct {
+    int description_lines;
+    int interval;
+  } cases[] = {{100, 10}, {3, 500}, {3, 999}, {70, 999}, {40, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.description_lines << " lines, interval " << c.interval);
+    QStringList description;
+    for (int i = 1; i <= c.description_lines; ++i) description << QStringLiteral("Line %1").arg(i);
+    ApplySettings([&](ReportPageValues& v) {
+      v.report_interval = QString::number(c.interval);
+      v.description_memo = description.join('\n');
+    });
+    const ReportDocument document = Generate();
+    EXPECT_EQ(Texts(document, "DescriptionLabel"), description);
+    EXPECT_EQ(Texts(document, "DetailsTime"), (QStringList{"01:00:00", "00:30:00", "00:15:00"}));
+    EXPECT_EQ(Texts(document, "GroupLevel5Title"), (QStringList{"A", "B", "A"}));
+    EXPECT_EQ(Texts(document, "GroupTotalLevel1Title"), QStringList{"Year subtotal:"});
+    EXPECT_EQ(Texts(document, "SummaryTime"), QStringList{"01:45:00"});
+    EXPECT_EQ(Texts(document, "QRTitleText"), QStringList{"Ravell Report"});
+    ExpectSoundPages(document);
+    if (c.description_lines > 60) {
+      // Split: its lines run to the bottom of one page and on at the next.
+      int pages = 0;
+      for (const LaidOutPage& page : document.pages)
+        pages += page.Texts("DescriptionLabel").isEmpty() ? 0 : 1;
+      EXPECT_EQ(pages, 2);
+    }
+  }
+}
+
+// Names longer than their element are cut with an ellipsis where they print,
+// also a "subtotal only" name before its time figure; the text save keeps
+// them whole.
+TEST_F(ReportTest, LongNamesAreElidedToTheirElement) {
+  const QString project = QStringLiteral("Project ") + QString(120, 'P') + QStringLiteral(" end");
+  const QString task = QStringLiteral("Task ") + QString(150, 'W');
+  Load({{{2004, 5, 12}, project, task, "1:00:00"}});
+  Apply();
+  report_.Element("GroupTotalLevel4Title")->flag = 1;  // subtotal only
+  report_.Band("GroupLevel4")->height = 0;
+  const ReportDocument document = Generate();
+  ExpectSoundPages(document);
+  for (const char* element : {"GroupLevel5Title", "GroupTotalLevel4Title"}) {
+    SCOPED_TRACE(element);
+    const QStringList texts = Texts(document, element);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].endsWith(QChar(0x2026)));
+    EXPECT_GT(texts[0].size(), 20);
+  }
+  const QString printed = Texts(document, "GroupTotalLevel4Title")[0];
+  EXPECT_TRUE(project.startsWith(printed.chopped(1)));
+  // Before the time figure at 490 px: the subtotal text ends at 475.
+  EXPECT_LE(Advance(printed, report_.Element("GroupTotalLevel4Title")->font), 475);
+  const QString text = ReportToText(document);
+  EXPECT_TRUE(text.contains(project));
+  EXPECT_TRUE(text.contains(task));
+  EXPECT_FALSE(text.contains(QChar(0x2026)));
+}
+
+// The headers and footers a page holds, in order, as level and title text.
+struct PrintedBand {
+  QString band;
+  QString title;
+  bool continued;
+};
+std::vector<std::vector<PrintedBand>> PrintedBands(const ReportDocument& document) {
+  std::vector<std::vector<PrintedBand>> pages;
+  for (const LaidOutPage& page : document.pages) {
+    pages.emplace_back();
+    for (const ReportItem& item : page.items) {
+      if (item.kind == ReportItem::Kind::kBand)
+        pages.back().push_back({item.band, QString(), item.continued});
+      else if (item.element.endsWith("Title") && !pages.back().empty())
+        pages.back().back().title = item.text;
+    }
+  }
+  return pages;
+}
+
+int HeaderLevel(const QString& band) {
+  for (int level = 1; level <= kReportLevels; ++level)
+    if (band == QuickReport::GroupHeaderName(level)) return level;
+  return 0;
+}
+
+int FooterLevel(const QString& band) {
+  for (int level = 1; level <= kReportLevels; ++level)
+    if (band == QuickReport::GroupFooterName(level)) return level;
+  return 0;
+}
+
+// No page ends with group headings whose first line is on the next page, and
+// a page that begins inside groups repeats their headers, marked. The
+// description's length moves every page break through the groups.
+TEST_F(ReportTest, GroupHeadersKeepWithTheirFirstLineAndRepeatWhenContinued) {
+  for (int day = 1; day <= 12; ++day)
+    for (const char* project : {"P", "Q"})
+      for (const char* task : {"A", "B"})
+        if (day % 3 != 0 || QLatin1String(task) == QLatin1String("A"))
+          testing::AppendLogRecord(tables_.log_records, QDate(2004, 2 + day % 2, day), "9:00:00",
+                                   "0:20:00", project, task, 3600);
+  tables_.log_records.BuildOrders();
+  Apply();
+  int continued_pages = 0;
+  for (int lines = 1; lines <= 45; ++lines) {
+    SCOPED_TRACE(::testing::Message() << lines << " description lines");
+    report_.Element("DescriptionLabel")->caption = QStringList(lines, "Line").join("\r\n");
+    const ReportDocument document = Generate();
+    ASSERT_GE(document.pages.size(), 2u);
+    ExpectSoundPages(document);
+    EXPECT_EQ(Texts(document, "DetailsTime").size(), 40);
+
+    std::array<QString, kReportLevels> open;  // title of each open group
+    const auto pages = PrintedBands(document);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+      const std::vector<PrintedBand>& bands = pages[p];
+      // The open groups' headers come right after the column header.
+      QStringList expected, repeated;
+      if (p > 0)
+        for (const QString& title : open)
+          if (!title.isNull()) expected << title + ContinuedSuffix();
+      size_t i = 0;
+      while (i < bands.size() && IsPageFurniture(bands[i].band)) ++i;
+      for (; i < bands.size() && bands[i].continued; ++i) repeated << bands[i].title;
+      EXPECT_EQ(repeated, expected);
+      continued_pages += repeated.isEmpty() ? 0 : 1;
+      for (; i < bands.size(); ++i) {
+        EXPECT_FALSE(bands[i].continued);
+        if (const int level = HeaderLevel(bands[i].band)) {
+          open[level - 1] = bands[i].title;
+          // A header is followed on its page by a deeper header or its line.
+          ASSERT_LT(i + 1, bands.size());
+          const QString& next = bands[i + 1].band;
+          EXPECT_TRUE(HeaderLevel(next) > level || next == "Details") << next.toStdString();
+        }
+        if (const int level = FooterLevel(bands[i].band))
+          for (int deeper = level; deeper <= kReportLevels; ++deeper) open[deeper - 1] = QString();
+      }
+    }
+  }
+  EXPECT_GT(continued_pages, 20);
+}
+
+// The HTML document as its rows: each row's class and its cells' texts, read
+// back with an XML reader (the document is well-formed).
+struct HtmlRow {
+  QString cls;
+  QStringList cells;
+};
+struct HtmlDocument {
+  QString title;
+  QStringList header;  // the title block's texts
+  std::vector<HtmlRow> rows;
+  int tables = 0;
+  QStringList styled_classes;
+};
+
+HtmlDocument ReadHtml(const QString& html) {
+  HtmlDocument doc;
+  QXmlStreamReader xml(html);
+  QString text;
+  bool in_header = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    const QString name = xml.name().toString();
+    if (xml.isStartElement()) {
+      if (name == "header") in_header = true;
+      if (name == "table") ++doc.tables;
+      if (name == "tr") doc.rows.push_back({xml.attributes().value("class").toString(), {}});
+      if (name == "td" || name == "th" || name == "h1" || name == "p" || name == "title")
+        text.clear();
+      if (name == "br") text += '\n';
+    } else if (xml.isCharacters()) {
+      text += xml.text();
+    } else if (xml.isEndElement()) {
+      if (name == "header") in_header = false;
+      if (name == "title") doc.title = text;
+      if ((name == "h1" || name == "p") && in_header) doc.header << text;
+      if ((name == "td" || name == "th") && !doc.rows.empty()) doc.rows.back().cells << text;
+      if (name == "style") {
+        static const QRegularExpression rule(QStringLiteral("^\\.(\\w+) \\{"),
+                                             QRegularExpression::MultilineOption);
+        for (auto it = rule.globalMatch(text); it.hasNext();)
+          doc.styled_classes << it.next().captured(1);
+      }
+      if (name == "style" || name == "title") text.clear();
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                               << xml.lineNumber();
+  return doc;
+}
+
+// One semantic document: the title block, then one table of group header,
+// detail, subtotal and summary rows, whatever the pages; names escaped, a raw
+// byte shown as the replacement character.
+TEST_F(ReportTest, HtmlIsOneTableOfGroupsDetailsAndSubtotals) {
+  Load({{{2004, 5, 12}, "<b>&co \"x\"", "A", "1:00:00"},
+        {{2004, 5, 12}, "<b>&co \"x\"", "A", "0:30:09", "10:00:00"},
+        {{2004, 5, 13}, FromFileText("Caf\xE9"), "B", "0:10:00"}});
+  Apply();
+  report_.Element("DescriptionLabel")->caption = QStringList(70, "Long description").join("\r\n");
+  const ReportDocument document = Generate();
+  ASSERT_GE(document.pages.size(), 2u);  // pages do not show in the document
+  const QString html = ReportToHtml(document, "Ravell <Report>");
+  EXPECT_FALSE(html.contains("position: absolute"));
+  const HtmlDocument doc = ReadHtml(html);
+  EXPECT_EQ(doc.title, "Ravell <Report>");
+  ASSERT_EQ(doc.header.size(), 3);
+  EXPECT_EQ(doc.header[0], "Ravell Report");
+  EXPECT_EQ(doc.header[1],
+            "Data for period from 5/12/04 to 5/13/04\nData grouping order: Year, Month, Day, "
+            "Project, Task");
+  EXPECT_EQ(doc.header[2].count('\n'), 69);
+  EXPECT_EQ(doc.tables, 1);
+
+  const QString cafe = QStringLiteral("Caf") + QChar(0xFFFD);
+  const std::vector<std::pair<const char*, QStringList>> expected = {
+      {"column-header QRColummnHeader", {"", "Spent time", "Rate"}},
+      {"group-header level1 GroupLevel1", {"2004"}},
+      {"group-header level2 GroupLevel2", {"May"}},
+      {"group-header level3 GroupLevel3", {"12"}},
+      {"group-header level4 GroupLevel4", {"<b>&co \"x\""}},
+      {"group-header level5 GroupLevel5", {"A"}},
+      {"detail Details", {"From 9:00:00 To 9:00:00", "01:00:00", "36.00"}},
+      {"detail Details", {"From 10:00:00 To 10:00:00", "00:30:09", "18.09"}},
+      {"subtotal level5 GroupTotallevel5", {"Task subtotal:", "01:30:09", "54.09"}},
+      {"subtotal level4 GroupTotallevel4", {"Project subtotal:", "01:30:09", "54.09"}},
+      {"subtotal level3 GroupTotalLevel3", {"Day subtotal:", "01:30:09", "54.09"}},
+      {"group-header level3 GroupLevel3", {"13"}},
+      {"group-header level4 GroupLevel4", {cafe}},
+      {"group-header level5 GroupLevel5", {"B"}},
+      {"detail Details", {"From 9:00:00 To 9:00:00", "00:10:00", "6.00"}},
+      {"subtotal level5 GroupTotallevel5", {"Task subtotal:", "00:10:00", "6.00"}},
+      {"subtotal level4 GroupTotallevel4", {"Project subtotal:", "00:10:00", "6.00"}},
+      {"subtotal level3 GroupTotalLevel3", {"Day subtotal:", "00:10:00", "6.00"}},
+      {"subtotal level2 GroupTotalLevel2", {"Month subtotal:", "01:40:09", "60.09"}},
+      {"subtotal level1 GroupTotalLevel1", {"Year subtotal:", "01:40:09", "60.09"}},
+      {"summary Summary", {"Report summary:", "01:40:09", "60.09"}},
+  };
+  ASSERT_EQ(doc.rows.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(doc.rows[i].cls, expected[i].first) << "row " << i;
+    EXPECT_EQ(doc.rows[i].cells, expected[i].second) << "row " << i;
+  }
+  // The report's formats in a stylesheet: the silver project level, fonts.
+  for (const char* cls : {"GroupLevel4", "GroupLevel1Title", "DetailsExp", "SummaryTime"})
+    EXPECT_TRUE(doc.styled_classes.contains(cls)) << cls;
+  EXPECT_TRUE(html.contains(".GroupLevel4 { background: #c0c0c0; }"));
+  EXPECT_TRUE(html.contains(QRegularExpression("\\.DetailsExp \\{[^}]*padding-left: 10px;")));
+
+  // A hidden column leaves the table.
+  for (const char* name : {"QRTimeText", "DetailsTime", "SummaryTime"})
+    report_.Element(name)->top = kHiddenPosition;
+  for (int level = 1; level <= kReportLevels; ++level)
+    report_.Element(QuickReport::LevelTimeName(level))->top = kHiddenPosition;
+  const HtmlDocument narrow = ReadHtml(ReportToHtml(Generate(), "Ravell Report"));
+  for (const HtmlRow& row : narrow.rows) {
+    if (!row.cls.startsWith("group-header")) {
+      EXPECT_EQ(row.cells.size(), 2) << row.cls.toStdString();
+    }
+  }
+  EXPECT_EQ(narrow.rows.back().cells, (QStringList{"Report summary:", "60.09"}));
+}
+
 TEST_F(ReportTest, EarningsFollowTheLocaleWithoutGrouping) {
   Load({{{2004, 5, 12}, "P", "A", "10:00:00", "9:00:00", 99999}});
   Apply();
@@ -325,6 +668,54 @@ TEST(ReportFontTest, ClassicNamesPrintWithMetricCompatibleFonts) {
   arial.bold = true;
   EXPECT_EQ(QFontInfo(ResolveFont(arial)).family(), "Liberation Sans");
   EXPECT_TRUE(QFontInfo(ResolveFont(arial)).bold());
+}
+
+// The font dialog opens on the installed family a classic name prints with,
+// in its style and size; OK without a change gives the stored font back.
+TEST(ReportFontTest, FontDialogOpensOnTheInstalledFontAndKeepsAnUnchangedOne) {
+  const struct {
+    const char* family;
+    int size;
+    bool bold, italic;
+    const char* style;
+  } cases[] = {
+      {"Arial", 10, true, true, "Bold Italic"},
+      {"MS Sans Serif", 8, false, false, "Regular"},
+      {"Arial", 13, true, false, "Bold"},
+      {"Arial", 10, false, true, "Italic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.family << " " << c.style);
+    ReportFont stored;
+    stored.family = c.family;
+    stored.point_size = c.size;
+    stored.bold = c.bold;
+    stored.italic = c.italic;
+    stored.underline = true;
+    stored.color = 0xff0000ff;
+    const QFont start = FontDialogStart(stored);
+    EXPECT_EQ(start.family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(start).family(), "Liberation Sans");
+    EXPECT_EQ(start.styleName(), c.style);
+    EXPECT_EQ(start.pointSize(), c.size);
+    EXPECT_EQ(QFontInfo(start).bold(), c.bold);
+    EXPECT_EQ(QFontInfo(start).italic(), c.italic);
+    EXPECT_EQ(FontDialogResult(stored, start), stored);
+
+    // A change keeps the classic name while the family stays.
+    QFont bigger = start;
+    bigger.setPointSize(c.size + 4);
+    ReportFont expected = stored;
+    expected.point_size = c.size + 4;
+    EXPECT_EQ(FontDialogResult(stored, bigger), expected);
+    QFont other = start;
+    other.setFamily("DejaVu Serif");
+    other.setBold(!c.bold);
+    expected = stored;
+    expected.family = "DejaVu Serif";
+    expected.bold = !c.bold;
+    EXPECT_EQ(FontDialogResult(stored, other), expected);
+  }
 }
 
 TEST_F(ReportTest, ARawByteOfANameIsAReplacementInHtmlAndItselfInText) {

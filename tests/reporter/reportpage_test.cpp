@@ -2,6 +2,9 @@
 // popup with scripted dialogs, and the page inside the reporter's window.
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +16,7 @@
 #include <QTest>
 #include <deque>
 
+#include "../support/modal.h"
 #include "../support/recordingmessages.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
@@ -255,6 +259,43 @@ class ReportPageTest : public QObject {
     QVERIFY(messages.shown.isEmpty());
   }
 
+  // The platform's font dialog on the classic default fonts, which are not
+  // installed here: it opens on the family they print with, in their style
+  // and size, and OK without a change leaves the report's font as it was.
+  void FontDialogOpensOnTheSampleAndOkChangesNothing() {
+    const struct {
+      const char* sample;
+      const char* element;
+      const char* style;
+      int size;
+    } cases[] = {
+        {"PanelColummns", "QRTimeText", "Bold Italic", 10},
+        {"PanelDetailsTime", "DetailsTime", "Regular", 8},
+        {"PanelTitle", "QRTitleText", "Bold", 16},
+    };
+    for (const auto& c : cases) {
+      QuickReport report;
+      ravell::testing::RecordingMessages messages;
+      ReportPage page(report, messages);
+      page.show();
+      const ReportFont before = report.Element(c.element)->font;
+      page.ReportPopupPopup(Find<QLabel>(&page, c.sample));
+      QFont offered;
+      ravell::testing::WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFontDialog*>(modal);
+        if (!dialog) qFatal("no font dialog");
+        offered = dialog->currentFont();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      });
+      Action(page, "Settext1")->trigger();
+      QCOMPARE(QFontInfo(offered).family(), QStringLiteral("Liberation Sans"));
+      QCOMPARE(QFontInfo(offered).styleName(), QString::fromLatin1(c.style));
+      QCOMPARE(offered.pointSize(), c.size);
+      QCOMPARE(report.Element(c.element)->font, before);
+      QVERIFY(messages.shown.isEmpty());
+    }
+  }
+
   void WindowLoadsTheLayoutAtStartAndAppliesOnGenerate() {
     QTemporaryDir folder;
     ravell::DayLogRecord record;
@@ -300,6 +341,16 @@ class ReportPageTest : public QObject {
     QuickReport on_disk;
     ravell::LoadReportLayout(on_disk, folder.filePath("report.rvr"));
     QCOMPARE(on_disk.Element("QRTitleText")->caption, QStringLiteral("Saved title"));
+
+    // A details shift past the time column is refused, not printed at width 0.
+    Find<QLineEdit>(page, "ReportInterval")->setText(QStringLiteral("10"));
+    Find<QLineEdit>(page, "DetailsShift")->setText(QStringLiteral("999"));
+    messages.shown.clear();
+    printed_titles.clear();
+    Find<QPushButton>(page, "GenerateReport")->click();
+    QVERIFY(printed_titles.isEmpty());
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.Texts().first().startsWith("Details shift must be from 0 to 400 px"));
   }
 };
 

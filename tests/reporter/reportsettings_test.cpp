@@ -277,6 +277,47 @@ TEST_F(ReportSettingsTest, EmptyIntervalStopsApplyAndChangesNothing) {
   EXPECT_EQ(messages_.shown.size(), 4);
 }
 
+// A shift past the time column would leave its text no width to print in:
+// such a value is refused with a message and the report stays as it was.
+TEST_F(ReportSettingsTest, ShiftsBeyondTheTextColumnAreRefused) {
+  const struct {
+    const char* details;
+    int level;  // 0-based level given the shift
+    int level_shift;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {"400", 2, 400, ""},
+      {"401", 0, 0, "Details shift must be from 0 to 400 px"},
+      {"999", 0, 0, "Details shift must be from 0 to 400 px"},
+      {"10", 2, 600, "Level shift of level 3 must be from 0 to 400 px"},
+      {"10", 4, 999, "Level shift of level 5 must be from 0 to 400 px"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    settings_.SetReportPage(kFiveLevels);
+    messages_.shown.clear();
+    settings_.ReportDataTabsChange(c.level);
+    Values().report_data_level_shift = QString::number(c.level_shift);
+    settings_.ReportDataLevelShiftExit();
+    Values().details_shift = c.details;
+    Values().text_title = "Changed";
+    const QuickReport before = report_;
+    if (QLatin1String(c.message).isEmpty()) {
+      ASSERT_TRUE(settings_.ApplyReportPage());
+      EXPECT_EQ(Element("DetailsExp").width, kSubtotalRight - 400);
+      EXPECT_EQ(Element("GroupTotalLevel3Title").width, kSubtotalRight - 400);
+      EXPECT_TRUE(messages_.shown.isEmpty());
+      continue;
+    }
+    EXPECT_FALSE(settings_.ApplyReportPage());
+    EXPECT_EQ(report_, before);
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(messages_.Texts().first().startsWith(c.message))
+        << messages_.Texts().first().toStdString();
+    settings_.LevelFormats()[c.level].title_left = 0;
+  }
+}
+
 // The interval is kept by itself, so hiding the title does not lose it.
 TEST_F(ReportSettingsTest, IntervalReadsBackWithTheTitleHidden) {
   Values().report_interval = "15";
