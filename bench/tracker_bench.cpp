@@ -28,7 +28,9 @@ QByteArray Day(int count) {
     r.day = kDay.day();
     const int start = static_cast<int>(random.bounded(20 * 3600));
     const int end = start + static_cast<int>(random.bounded(3600));
-    const auto text = [](int s) { return FormatTime(EncodeTime(0, 0, 0) + s / 86400.0).toLatin1(); };
+    const auto text = [](int s) {
+      return FormatTime(EncodeTime(0, 0, 0) + s / 86400.0).toLatin1();
+    };
     r.time_start = text(start);
     r.time_end = text(end);
     r.time_delta = text(end - start);
