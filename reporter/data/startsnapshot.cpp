@@ -161,8 +161,7 @@ bool ReadStartSnapshot(const QByteArray& bytes, const DayLogListing& listing,
   snapshot->load.skipped = skipped;
   snapshot->load.decoded = decoded;
   if (!ReadInts(in, &snapshot->load.source_of_record, 1 << 26) ||
-      !ReadInts(in, &snapshot->load.skipped_in_source, count) ||
-      !log_records.LoadRecords(in)) {
+      !ReadInts(in, &snapshot->load.skipped_in_source, count) || !log_records.LoadRecords(in)) {
     log_records.Clear();
     return false;
   }

@@ -1,7 +1,7 @@
 #include "data/startsnapshot.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -44,7 +44,8 @@ class StartSnapshotTest : public ::testing::Test {
     QByteArray day = ReadWholeFile(Path("Log/2024/6/2024_6_3.tl"));
     const qsizetype second_line = day.indexOf('\n') + 1;
     QByteArray damaged = day;
-    damaged.insert(second_line, "<TaskInstance><Year>2024</Year><TimeStart>9:7x</TaskInstance>\r\n");
+    damaged.insert(second_line,
+                   "<TaskInstance><Year>2024</Year><TimeStart>9:7x</TaskInstance>\r\n");
     WriteFileAtomic(Path("Log/2024/6/2024_6_3.tl"), damaged);
     WriteFileAtomic(Path("Log/2024/6/copy.tl"), day.left(second_line));
     Settle();
@@ -170,7 +171,8 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
       {"a file removed", [&] { ASSERT_TRUE(QFile::remove(Path("Log/2024/6/2024_6_6.tl"))); }},
       {"a file renamed",
        [&] {
-         ASSERT_TRUE(QFile::rename(Path("Log/2024/6/2024_6_5.tl"), Path("Log/2024/6/2024_6_5b.tl")));
+         ASSERT_TRUE(
+             QFile::rename(Path("Log/2024/6/2024_6_5.tl"), Path("Log/2024/6/2024_6_5b.tl")));
        }},
       {"ravtotal.xml removed", [&] { QFile::remove(Path("ravtotal.xml")); }},
       {"ravtotal.xml changed", [&] { WriteFileAtomic(Path("ravtotal.xml"), "<RAVTotal>\r\n"); }},
