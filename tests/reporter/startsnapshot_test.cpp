@@ -132,6 +132,7 @@ TEST_F(StartSnapshotTest, AnUnchangedFolderLoadsFromTheSnapshotExactlyAsInFull) 
 }
 
 TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
+  const QLocale locale;
   const QString day = "Log/2024/6/2024_6_4.tl";
   const auto same_size_other_bytes = [&] {
     QByteArray bytes = ReadWholeFile(Path(day));
@@ -183,11 +184,15 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
          const QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
          WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes.left(bytes.size() / 2));
        }},
-      {"snapshot of another locale", [&] { QLocale::setDefault(QLocale(QLocale::German)); }},
+      {"snapshot of another locale",
+       [&] {
+         QLocale::setDefault(
+             QLocale(locale.language() == QLocale::German ? QLocale::French : QLocale::German));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(locale);
     ASSERT_FALSE(Start().state.isEmpty());  // leaves a snapshot of the folder as it is
     ASSERT_TRUE(Start().warm);
     c.change();
@@ -197,7 +202,7 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
     EXPECT_EQ(after.state, full.state);
     EXPECT_EQ(after.total, full.total);
   }
-  QLocale::setDefault(QLocale::c());
+  QLocale::setDefault(locale);
 }
 
 TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {
