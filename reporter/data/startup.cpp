@@ -86,6 +86,7 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   if (!ReadStartSnapshot(bytes, listing, total, snapshot, tables_.log_records)) return false;
   // As the loading leaves it.
   tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
+  tables_.log_records.First();
   if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
   ProgressMeter(progress_, 2 * snapshot->lines).Finish();
   result_.warm = true;

@@ -95,7 +95,7 @@ class StartSnapshotTest : public ::testing::Test {
       line += u'|' + tables.sources.FilesOf(log, record).join(u',');
       s << line;
     }
-    s << log.order();
+    s << log.order() + QStringLiteral(" at %1 of %2").arg(log.Position()).arg(log.Current());
     for (int record : log.ViewRecords()) s.last() += u' ' + QString::number(record);
     for (const QString& file : tables.sources.files()) {
       const LoadedDayFiles::Stamp stamp = tables.day_files.Known(file);
