@@ -759,6 +759,48 @@ bool RecordTable::LoadRecords(QDataStream& in) {
   return true;
 }
 
+void RecordTable::SaveOrders(QDataStream& out) const {
+  out << qint32(orders_.size());
+  for (const KeyOrder& order : orders_) {
+    out << order.name << QList<int>(order.fields.begin(), order.fields.end()) << order.built;
+    if (!order.built) continue;
+    out.writeRawData(reinterpret_cast<const char*>(order.records.data()),
+                     static_cast<int>(order.records.size() * sizeof(int)));
+  }
+}
+
+bool RecordTable::LoadOrders(QDataStream& in) {
+  qint32 count = 0;
+  in >> count;
+  if (in.status() != QDataStream::Ok || count != static_cast<qint32>(orders_.size())) return false;
+  std::vector<std::uint8_t> seen;
+  for (KeyOrder& order : orders_) {
+    QString name;
+    QList<int> fields;
+    bool built = false;
+    in >> name >> fields >> built;
+    if (in.status() != QDataStream::Ok || name != order.name ||
+        fields != QList<int>(order.fields.begin(), order.fields.end())) {
+      return false;
+    }
+    if (!built) continue;
+    std::vector<int> records(static_cast<size_t>(records_));
+    const qint64 bytes = static_cast<qint64>(records.size() * sizeof(int));
+    if (in.readRawData(reinterpret_cast<char*>(records.data()), static_cast<int>(bytes)) != bytes) {
+      return false;
+    }
+    // Each record exactly once.
+    seen.assign(records.size(), 0);
+    for (int r : records) {
+      if (r < 0 || r >= records_ || seen[static_cast<size_t>(r)]) return false;
+      seen[static_cast<size_t>(r)] = 1;
+    }
+    order.records = std::move(records);
+    order.built = true;
+  }
+  return true;
+}
+
 void RecordTable::Reserve(int records) {
   for (Column& column : columns_) column.cells.reserve(static_cast<size_t>(records));
 }

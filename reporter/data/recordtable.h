@@ -192,6 +192,10 @@ class RecordTable {
   // Replaces the records with saved ones, as if they had been appended in
   // turn; false (and the table empty) when the data do not fit this table.
   bool LoadRecords(QDataStream& in);
+  // The key orders built so far, after the records; loading takes those
+  // whose definition is still the same and leaves the others to be built.
+  void SaveOrders(QDataStream& out) const;
+  bool LoadOrders(QDataStream& in);
 
   // --- changing the records
   void Clear();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kMagic[8] = {'R', 'v', 'S', 'n', 'a', 'p', '\r', '\n'};
 // Raise whenever what the snapshot holds changes its form.
-constexpr qint32 kFormat = 1;
+constexpr qint32 kFormat = 2;
 
 // Finds damage, not tampering: quick over tens of megabytes.
 quint64 Checksum(const char* data, qsizetype size) {
@@ -100,6 +100,7 @@ QByteArray ComposeStartSnapshot(const StartSnapshot& snapshot, const RecordTable
     WriteInts(out, snapshot.load.source_of_record);
     WriteInts(out, snapshot.load.skipped_in_source);
     log_records.SaveRecords(out);
+    log_records.SaveOrders(out);
   }
   char sum[8];
   qToLittleEndian(Checksum(bytes.constData(), bytes.size()), sum);
@@ -161,7 +162,8 @@ bool ReadStartSnapshot(const QByteArray& bytes, const DayLogListing& listing,
   snapshot->load.skipped = skipped;
   snapshot->load.decoded = decoded;
   if (!ReadInts(in, &snapshot->load.source_of_record, 1 << 26) ||
-      !ReadInts(in, &snapshot->load.skipped_in_source, count) || !log_records.LoadRecords(in)) {
+      !ReadInts(in, &snapshot->load.skipped_in_source, count) || !log_records.LoadRecords(in) ||
+      !log_records.LoadOrders(in)) {
     log_records.Clear();
     return false;
   }

@@ -48,6 +48,8 @@ bool ReporterStartup::Run() {
     snapshot.lines = consolidation.lines;
     snapshot.total = consolidation.total;
     snapshot.sources = std::move(consolidation.sources);
+    // Before the snapshot, so the next start need not build them.
+    tables_.log_records.BuildOrders();
     KeepSnapshot(consolidation.complete, snapshot);
   }
   result_.files = snapshot.files;

@@ -107,6 +107,13 @@ class StartSnapshotTest : public ::testing::Test {
       for (const FileRecord& record : stamp.records) line += u' ' + record.task_id;
       s << line;
     }
+    // Every key order, as the snapshot may hold them built.
+    RecordTable& table = tables.log_records;
+    for (const QString& order : table.OrderNames()) {
+      table.SetOrder(order);
+      s << order;
+      for (int record : table.ViewRecords()) s.last() += u' ' + QString::number(record);
+    }
     outcome.total = ReadWholeFile(Path("ravtotal.xml"));
     return outcome;
   }
