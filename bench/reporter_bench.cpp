@@ -16,6 +16,7 @@
 #include "common/atomicfile.h"
 #include "common/messages.h"
 #include "data/logtables.h"
+#include "data/startsnapshot.h"
 #include "data/startup.h"
 #include "demohistory.h"
 #include "report/reportengine.h"
@@ -68,6 +69,8 @@ void BM_ReporterStartup(benchmark::State& state) {
   for (auto _ : state) {
     ReporterTables tables;
     ReporterStartup startup(folder, tables, messages);
+    // The full consolidation alone, as every start did before the snapshot.
+    startup.SetUseSnapshot(false);
     if (!startup.Run()) state.SkipWithError("no day log files");
     records = tables.log_records.record_count();
     files = startup.result().files;
@@ -76,6 +79,39 @@ void BM_ReporterStartup(benchmark::State& state) {
   state.counters["files"] = files;
 }
 BENCHMARK(BM_ReporterStartup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A start after a day log changed: the full consolidation, then the
+// snapshot written for the next start.
+void BM_ReporterColdStart(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(StartSnapshotPath(folder));
+    state.ResumeTiming();
+    ReporterTables tables;
+    ReporterStartup startup(folder, tables, messages);
+    if (!startup.Run() || startup.result().warm) state.SkipWithError("not a cold start");
+  }
+  state.counters["snapshot MB"] = QFileInfo(StartSnapshotPath(folder)).size() / 1e6;
+}
+BENCHMARK(BM_ReporterColdStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A start finding every day log as the last one left it.
+void BM_ReporterWarmStart(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  {
+    ReporterTables tables;
+    ReporterStartup(folder, tables, messages).Run();
+  }
+  for (auto _ : state) {
+    ReporterTables tables;
+    ReporterStartup startup(folder, tables, messages);
+    if (!startup.Run() || !startup.result().warm) state.SkipWithError("not a warm start");
+  }
+}
+BENCHMARK(BM_ReporterWarmStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ReadAndConcatenate(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);

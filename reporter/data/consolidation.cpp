@@ -1,9 +1,11 @@
 #include "consolidation.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 
@@ -73,7 +75,36 @@ QByteArray UnescapeText(const QByteArray& text) {
   return out;
 }
 
+FileStat StatFile(const QString& path) {
+  FileStat stat;
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return stat;
+  stat.exists = true;
+  stat.regular = S_ISREG(st.st_mode);
+  stat.size = st.st_size;
+  stat.mtime_ns = qint64{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  stat.ctime_ns = qint64{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  stat.inode = st.st_ino;
+  stat.device = st.st_dev;
+  return stat;
+}
+
 namespace {
+
+// Tells whether anything was reported.
+class NotingMessages : public MessageBoxes {
+ public:
+  explicit NotingMessages(MessageBoxes& inner) : inner_(inner) {}
+  MsgResult Show(const QString& text, const QString& caption, MsgIcon icon,
+                 MsgButtons buttons) override {
+    shown = true;
+    return inner_.Show(text, caption, icon, buttons);
+  }
+  bool shown = false;
+
+ private:
+  MessageBoxes& inner_;
+};
 
 // Copies one folder's day log files; the first that cannot be read ends it.
 int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
@@ -85,11 +116,15 @@ int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
     bool read = info.isFile() && file.open(QIODevice::ReadOnly);
     if (read) {
       const qsizetype begin = scan->out->size();
+      const FileStat before = StatFile(info.filePath());
       const QByteArray data = file.readAll();
       read = file.error() == QFileDevice::NoError;
       // What was taken, whole or not: a write-back compares the file with it.
       if (scan->copied) {
-        scan->copied->append({info.filePath(), begin, LoadedDayFiles::StampOf(data, {})});
+        const bool steady =
+            before.regular && before.size == data.size() && StatFile(info.filePath()) == before;
+        scan->copied->append(
+            {info.filePath(), begin, LoadedDayFiles::StampOf(data, {}), before, steady});
       }
       AppendEscaped(*scan->out, data.constData(), data.size());
       scan->lines += static_cast<int>(std::count(data.begin(), data.end(), '\r'));
@@ -177,28 +212,43 @@ int ScanLogFolder(const QString& folder, LogScan* scan) {
   return WalkSubfolders(ListFolder(folder, scan), canonical, scan);
 }
 
-Consolidation ConsolidateDayLogs(const QString& program_folder, MessageBoxes& messages,
-                                 StartupProgress* progress) {
-  const QString log_folder = program_folder + QStringLiteral("/Log");
-  LogScan counting;
-  counting.messages = &messages;
-  const int found = ScanLogFolder(log_folder, &counting);
-  Consolidation result;
-  if (found == 0) {
-    if (progress) progress->Hide();
-    messages.Show(QString::fromLatin1(kNoLogFilesText), QString(), MsgIcon::kWarning);
-    return result;
+QStringList DayLogListing::Paths() const {
+  QStringList paths;
+  for (const LogFolderFiles& folder : found) {
+    for (const QFileInfo& info : folder.files) paths << info.filePath();
   }
+  return paths;
+}
 
-  ProgressMeter meter(progress, found);
+DayLogListing ListDayLogs(const QString& program_folder, MessageBoxes& messages) {
+  NotingMessages noting(messages);
+  LogScan counting;
+  counting.messages = &noting;
+  DayLogListing listing;
+  listing.count = ScanLogFolder(program_folder + QStringLiteral("/Log"), &counting);
+  listing.found = std::move(counting.found);
+  listing.complete = !noting.shown;
+  return listing;
+}
+
+void ShowNoLogFiles(MessageBoxes& messages, StartupProgress* progress) {
+  if (progress) progress->Hide();
+  messages.Show(QString::fromLatin1(kNoLogFilesText), QString(), MsgIcon::kWarning);
+}
+
+Consolidation ConsolidateListed(const QString& program_folder, const DayLogListing& listing,
+                                MessageBoxes& messages, StartupProgress* progress) {
+  Consolidation result;
+  NotingMessages noting(messages);
+  ProgressMeter meter(progress, listing.count);
   result.bytes += "<RAVTotal>\r\n";
   LogScan copying;
   copying.count_only = false;
   copying.out = &result.bytes;
-  copying.messages = &messages;
+  copying.messages = &noting;
   copying.meter = &meter;
   copying.copied = &result.sources;
-  result.files = CopyDayLogFiles(counting.found, &copying);
+  result.files = CopyDayLogFiles(listing.found, &copying);
   result.lines = copying.lines;
   result.bytes += "</RAVTotal>\r\n";
   meter.Finish();
@@ -206,10 +256,23 @@ Consolidation ConsolidateDayLogs(const QString& program_folder, MessageBoxes& me
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
   try {
     WriteFileAtomic(path, result.bytes);
+    result.total = StatFile(path);
   } catch (const FileError& error) {
-    messages.Show(error.message(), QString(), MsgIcon::kError);
+    noting.Show(error.message(), QString(), MsgIcon::kError, MsgButtons::kOk);
   }
+  result.complete =
+      listing.complete && !noting.shown && result.total.exists && result.files == listing.count;
   return result;
+}
+
+Consolidation ConsolidateDayLogs(const QString& program_folder, MessageBoxes& messages,
+                                 StartupProgress* progress) {
+  const DayLogListing listing = ListDayLogs(program_folder, messages);
+  if (listing.count == 0) {
+    ShowNoLogFiles(messages, progress);
+    return Consolidation();
+  }
+  return ConsolidateListed(program_folder, listing, messages, progress);
 }
 
 }  // namespace ravell

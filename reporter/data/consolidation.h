@@ -26,12 +26,29 @@ struct LogFolderFiles {
   QFileInfoList files;
 };
 
+// What the file system tells of a file without reading it. Any write, a
+// rename onto it or a restored copy changes one of these.
+struct FileStat {
+  bool exists = false;
+  bool regular = false;  // a plain file, not a link or anything else
+  qint64 size = 0;
+  qint64 mtime_ns = 0;
+  qint64 ctime_ns = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+  bool operator==(const FileStat&) const = default;
+};
+// The file itself, not a link to it; not there: exists false.
+FileStat StatFile(const QString& path);
+
 // Where one day log file's bytes begin in the consolidated log, so a record
 // can be traced back to its file.
 struct ConsolidatedFile {
   QString path;
   qsizetype begin = 0;
   LoadedDayFiles::Stamp stamp;  // of the bytes copied; no records yet
+  FileStat stat;                // taken before the bytes were read
+  bool steady = false;          // the same after they were read
 };
 
 // State of one walk over the log folder.
@@ -61,7 +78,25 @@ struct Consolidation {
   int lines = 0;                    // records, counted by their CR bytes
   QByteArray bytes;                 // what ravtotal.xml holds
   QList<ConsolidatedFile> sources;  // the files copied, in the order of their bytes
+  // Every listed file was read whole and ravtotal.xml written, nothing reported.
+  bool complete = false;
+  FileStat total;  // ravtotal.xml as written
 };
+
+// The day log files of the Log folder, found by a counting walk.
+struct DayLogListing {
+  int count = 0;
+  QList<LogFolderFiles> found;
+  bool complete = false;  // no folder was reported
+  // Each file's path in the order of the walk.
+  QStringList Paths() const;
+};
+DayLogListing ListDayLogs(const QString& program_folder, MessageBoxes& messages);
+// Copies the listed files into ravtotal.xml (count > 0).
+Consolidation ConsolidateListed(const QString& program_folder, const DayLogListing& listing,
+                                MessageBoxes& messages, StartupProgress* progress);
+// When nothing is listed: the warning that the program ends.
+void ShowNoLogFiles(MessageBoxes& messages, StartupProgress* progress);
 
 // Gathers all day log files of the program folder's Log folder into
 // ravtotal.xml and returns its contents, which are loaded even when the file

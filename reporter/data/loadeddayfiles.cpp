@@ -20,11 +20,17 @@ DiskFile ReadDiskFile(const QString& path) {
   return {true, ReadWholeFile(path)};
 }
 
+namespace {
+// Every byte of every day log is hashed at each full start: a cryptographic
+// hash several times quicker than SHA-256 over the same bytes.
+constexpr QCryptographicHash::Algorithm kStampHash = QCryptographicHash::Blake2b_256;
+}  // namespace
+
 LoadedDayFiles::Stamp LoadedDayFiles::StampOf(const QByteArray& bytes, QList<FileRecord> records) {
   Stamp stamp;
   stamp.exists = true;
   stamp.size = bytes.size();
-  stamp.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+  stamp.hash = QCryptographicHash::hash(bytes, kStampHash);
   stamp.records = std::move(records);
   return stamp;
 }
@@ -52,7 +58,7 @@ bool LoadedDayFiles::Unchanged(const QString& path, const DiskFile& now) const {
   if (known.exists != now.exists) return false;
   if (!now.exists) return true;
   return known.size == now.bytes.size() &&
-         known.hash == QCryptographicHash::hash(now.bytes, QCryptographicHash::Sha256);
+         known.hash == QCryptographicHash::hash(now.bytes, kStampHash);
 }
 
 void LoadDayFileRecords(const QByteArray& bytes, RecordTable& log_records) {

@@ -679,6 +679,128 @@ void RecordTable::Clear() {
   Changed();
 }
 
+void RecordTable::SaveRecords(QDataStream& out) const {
+  out << qint32(field_count()) << qint32(records_);
+  for (int f = 0; f < field_count(); ++f) {
+    const Column& column = columns_[static_cast<size_t>(f)];
+    out << fields_[f].name << qint32(fields_[f].type);
+    out.writeRawData(reinterpret_cast<const char*>(column.cells.data()),
+                     static_cast<int>(column.cells.size() * sizeof(Cell)));
+    out << bool(!column.null.empty());
+    if (!column.null.empty()) {
+      out.writeRawData(reinterpret_cast<const char*>(column.null.data()),
+                       static_cast<int>(column.null.size()));
+    }
+    const qint32 texts = column.pool ? column.pool->size() : -1;
+    out << texts;
+    for (qint32 t = 0; t < texts; ++t) out << column.pool->Text(t);
+  }
+}
+
+bool RecordTable::LoadRecords(QDataStream& in) {
+  Clear();
+  qint32 fields = 0, records = 0;
+  in >> fields >> records;
+  if (in.status() != QDataStream::Ok || fields != field_count() || records < 0 ||
+      records > (1 << 26)) {
+    return false;
+  }
+  const auto fail = [this] {
+    Clear();
+    return false;
+  };
+  const size_t n = static_cast<size_t>(records);
+  for (int f = 0; f < field_count(); ++f) {
+    Column& column = columns_[static_cast<size_t>(f)];
+    QString name;
+    qint32 type = 0;
+    in >> name >> type;
+    if (in.status() != QDataStream::Ok || name != fields_[f].name ||
+        type != qint32(fields_[f].type)) {
+      return fail();
+    }
+    column.cells.resize(n);
+    const qint64 cell_bytes = static_cast<qint64>(n * sizeof(Cell));
+    if (in.readRawData(reinterpret_cast<char*>(column.cells.data()),
+                       static_cast<int>(cell_bytes)) != cell_bytes) {
+      return fail();
+    }
+    bool has_null = false;
+    in >> has_null;
+    if (has_null) {
+      column.null.resize(n);
+      if (in.readRawData(reinterpret_cast<char*>(column.null.data()), records) != records) {
+        return fail();
+      }
+    }
+    qint32 texts = 0;
+    in >> texts;
+    if (in.status() != QDataStream::Ok || (texts >= 0) != bool(column.pool)) return fail();
+    if (!column.pool) continue;
+    column.pool->texts_.reserve(static_cast<size_t>(std::max(texts, 0)));
+    for (qint32 t = 0; t < texts; ++t) {
+      QString text;
+      in >> text;
+      if (in.status() != QDataStream::Ok) return fail();
+      column.pool->texts_.push_back(std::move(text));
+    }
+    // A text id outside the pool would be read past its end.
+    for (size_t r = 0; r < n; ++r) {
+      if (!column.null.empty() && column.null[r]) continue;
+      if (column.cells[r].i < 0 || column.cells[r].i >= texts) return fail();
+    }
+  }
+  if (in.status() != QDataStream::Ok) return fail();
+  records_ = records;
+  InvalidateRecords();
+  // Where appending them one by one leaves the cursor: on the last.
+  follow_record_ = records_ > 0 ? records_ - 1 : -1;
+  Changed();
+  return true;
+}
+
+void RecordTable::SaveOrders(QDataStream& out) const {
+  out << qint32(orders_.size());
+  for (const KeyOrder& order : orders_) {
+    out << order.name << QList<int>(order.fields.begin(), order.fields.end()) << order.built;
+    if (!order.built) continue;
+    out.writeRawData(reinterpret_cast<const char*>(order.records.data()),
+                     static_cast<int>(order.records.size() * sizeof(int)));
+  }
+}
+
+bool RecordTable::LoadOrders(QDataStream& in) {
+  qint32 count = 0;
+  in >> count;
+  if (in.status() != QDataStream::Ok || count != static_cast<qint32>(orders_.size())) return false;
+  std::vector<std::uint8_t> seen;
+  for (KeyOrder& order : orders_) {
+    QString name;
+    QList<int> fields;
+    bool built = false;
+    in >> name >> fields >> built;
+    if (in.status() != QDataStream::Ok || name != order.name ||
+        fields != QList<int>(order.fields.begin(), order.fields.end())) {
+      return false;
+    }
+    if (!built) continue;
+    std::vector<int> records(static_cast<size_t>(records_));
+    const qint64 bytes = static_cast<qint64>(records.size() * sizeof(int));
+    if (in.readRawData(reinterpret_cast<char*>(records.data()), static_cast<int>(bytes)) != bytes) {
+      return false;
+    }
+    // Each record exactly once.
+    seen.assign(records.size(), 0);
+    for (int r : records) {
+      if (r < 0 || r >= records_ || seen[static_cast<size_t>(r)]) return false;
+      seen[static_cast<size_t>(r)] = 1;
+    }
+    order.records = std::move(records);
+    order.built = true;
+  }
+  return true;
+}
+
 void RecordTable::Reserve(int records) {
   for (Column& column : columns_) column.cells.reserve(static_cast<size_t>(records));
 }

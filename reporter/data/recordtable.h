@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDataStream>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -47,6 +48,7 @@ class TextPool {
   void Clear();
 
  private:
+  friend class RecordTable;
   std::vector<QString> texts_;
   QHash<QString, int> ids_;  // of the first `indexed_` texts
   size_t indexed_ = 0;
@@ -183,6 +185,17 @@ class RecordTable {
   // Makes current the first record of the view whose first key fields equal
   // the values; false (and the cursor unchanged) when there is none.
   bool FindKey(const QVariantList& values);
+
+  // --- the records as bytes, for a copy kept between runs
+  // Every record's values and every text, as they are held.
+  void SaveRecords(QDataStream& out) const;
+  // Replaces the records with saved ones, as if they had been appended in
+  // turn; false (and the table empty) when the data do not fit this table.
+  bool LoadRecords(QDataStream& in);
+  // The key orders built so far, after the records; loading takes those
+  // whose definition is still the same and leaves the others to be built.
+  void SaveOrders(QDataStream& out) const;
+  bool LoadOrders(QDataStream& in);
 
   // --- changing the records
   void Clear();

@@ -1,9 +1,15 @@
 #include "startup.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <map>
 
+#include "common/atomicfile.h"
+#include "common/error.h"
 #include "consolidation.h"
+#include "startsnapshot.h"
 
 namespace ravell {
 
@@ -21,25 +27,37 @@ bool ReporterStartup::Run() {
   tables_.day_files.Clear();
   tables_.day_files.SetLoadDay(clock_->TodayDate());
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
-  Consolidation consolidation = ConsolidateDayLogs(program_folder_, messages_, progress_);
-  if (consolidation.files == 0) return false;
-  result_.files = consolidation.files;
-  result_.lines = consolidation.lines;
-
-  if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-  // Two text elements (task and project) per record.
-  ProgressMeter meter(progress_, 2 * consolidation.lines);
-  std::vector<qsizetype> starts;
-  QStringList files;
-  starts.reserve(static_cast<size_t>(consolidation.sources.size()));
-  for (const ConsolidatedFile& file : consolidation.sources) {
-    starts.push_back(file.begin);
-    files << file.path;
+  const DayLogListing listing = ListDayLogs(program_folder_, messages_);
+  if (listing.count == 0) {
+    ShowNoLogFiles(messages_, progress_);
+    return false;
   }
-  result_.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts);
-  consolidation.bytes = QByteArray();  // the records hold what is needed now
-  meter.Finish();
-  RememberDayFiles(consolidation.sources);
+  StartSnapshot snapshot;
+  if (!TakeSnapshot(listing, &snapshot)) {
+    Consolidation consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
+    if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+    // Two text elements (task and project) per record.
+    ProgressMeter meter(progress_, 2 * consolidation.lines);
+    std::vector<qsizetype> starts;
+    starts.reserve(static_cast<size_t>(consolidation.sources.size()));
+    for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
+    snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts);
+    consolidation.bytes = QByteArray();  // the records hold what is needed now
+    meter.Finish();
+    snapshot.files = consolidation.files;
+    snapshot.lines = consolidation.lines;
+    snapshot.total = consolidation.total;
+    snapshot.sources = std::move(consolidation.sources);
+    // Before the snapshot, so the next start need not build them.
+    tables_.log_records.BuildOrders();
+    KeepSnapshot(consolidation.complete, snapshot);
+  }
+  result_.files = snapshot.files;
+  result_.lines = snapshot.lines;
+  result_.load = std::move(snapshot.load);
+  QStringList files;
+  for (const ConsolidatedFile& file : snapshot.sources) files << file.path;
+  RememberDayFiles(snapshot.sources);
   tables_.sources.Build(std::move(files), result_.load.source_of_record, tables_.log_records);
   result_.load.source_of_record = std::vector<int>();
   ComposeNotes();
@@ -54,6 +72,50 @@ bool ReporterStartup::Run() {
   }
   if (!repeated_text_.isEmpty()) messages_.Show(repeated_text_, QString(), MsgIcon::kWarning);
   return true;
+}
+
+bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
+  result_.warm = false;
+  const QString path = StartSnapshotPath(program_folder_);
+  if (!use_snapshot_ || !listing.complete || !QFileInfo::exists(path)) return false;
+  QByteArray bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const Error&) {
+    return false;
+  }
+  const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
+  if (!ReadStartSnapshot(bytes, listing, total, snapshot, tables_.log_records)) return false;
+  // As the loading leaves it.
+  tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
+  tables_.log_records.First();
+  if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+  ProgressMeter(progress_, 2 * snapshot->lines).Finish();
+  result_.warm = true;
+  return true;
+}
+
+void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot) {
+  const QString path = StartSnapshotPath(program_folder_);
+  // Only files that had settled when they were read: one written again
+  // within the same tick of the file system's clock could keep its size and
+  // times. The real time, whatever clock the reporter is given.
+  const qint64 now_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
+  bool trusted = use_snapshot_ && complete;
+  for (const ConsolidatedFile& file : snapshot.sources) {
+    if (!trusted) break;
+    trusted = file.steady && file.stat.mtime_ns < now_ns - kSettledNs;
+  }
+  try {
+    if (trusted) {
+      WriteFileAtomic(path, ComposeStartSnapshot(snapshot, tables_.log_records));
+    } else if (QFileInfo::exists(path)) {
+      QFile::remove(path);
+    }
+  } catch (const Error&) {
+    // Without it the next start consolidates in full.
+    QFile::remove(path);
+  }
 }
 
 void ReporterStartup::RememberDayFiles(QList<ConsolidatedFile>& sources) {

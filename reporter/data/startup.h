@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "consolidation.h"
 #include "logtables.h"
+#include "startsnapshot.h"
 #include "startupprogress.h"
 
 namespace ravell {
@@ -18,6 +19,7 @@ struct StartupResult {
   int files = 0;  // day log files consolidated
   int lines = 0;  // records counted while copying
   LoadStats load;
+  bool warm = false;  // taken from the snapshot: no day log file had changed
 };
 
 // The reporter's start-up work without windows: consolidates the day logs
@@ -28,6 +30,8 @@ class ReporterStartup {
   ReporterStartup(QString program_folder, ReporterTables& tables, MessageBoxes& messages,
                   StartupProgress* progress = nullptr);
 
+  // Off: every start consolidates in full and keeps no snapshot.
+  void SetUseSnapshot(bool on) { use_snapshot_ = on; }
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   // False when there is nothing to show (no day log file): the program ends.
@@ -38,6 +42,12 @@ class ReporterStartup {
 
  private:
   void ComposeNotes();
+  // The records of an unchanged Log folder from the snapshot; false when it
+  // cannot be trusted.
+  bool TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  // Writes the snapshot of a full consolidation, or removes an old one when
+  // this one cannot be trusted.
+  void KeepSnapshot(bool complete, const StartSnapshot& snapshot);
   // What each file held, and the records taken from it.
   void RememberDayFiles(QList<ConsolidatedFile>& sources);
   QString program_folder_;
@@ -47,6 +57,7 @@ class ReporterStartup {
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
   StartupResult result_;
+  bool use_snapshot_ = true;
   // The start-up notes shown to the user, each a few lines whatever the
   // counts: the records that could not be read and the files that hold them;
   // the records whose TaskId appears more than once. Empty when all is well.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/error.h"
+#include "common/textcodec.h"
 #include "common/timetext.h"
 #include "core/daylog.h"
 #include "planning/projectlist.h"
@@ -195,6 +198,106 @@ TEST_F(DayLogFileTest, TextOutsideTheRecordsIsReportedAndTheOriginalKept) {
   // Blank lines between records are no loss.
   DayLog loaded(projects_);
   EXPECT_TRUE(FillDayLog(Write("\r\n" + good + "\r\n \t\r\n"), loaded, kDay).problems.isEmpty());
+}
+
+// Everything the views show or the next save writes.
+QStringList State(const DayLog& log) {
+  QStringList state;
+  for (int i = 0; i < log.row_count(); ++i) {
+    const LogRow& r = log.Row(i);
+    state << r.time_frame + "|" + r.task + "|" + r.project + "|" + r.task_id + "|" +
+                 QString::number(log.RecordRate(r));
+  }
+  for (int i = 0; i < log.item_count(); ++i) {
+    const TaskItem& t = log.Item(i);
+    state << t.task + "|" + t.project + "|" + t.time + "|" + t.plan + "|" + t.rate + "|" + t.total;
+  }
+  state << log.status_time_text() << log.status_rate_text()
+        << QString::number(log.day_total, 'g', 17);
+  return state;
+}
+
+// Today's start-up as it was: each record placed by a search of the rows.
+void LoadOneByOne(const QByteArray& data, DayLog& log) {
+  const DateTime date = EncodeDate(kDay);
+  for (const DayLogRecord& record : ReadDayLogRecords(data).records) {
+    try {
+      const DateTime start = date + ParseTime(FromFileText(record.time_start));
+      const DateTime end = date + ParseTime(FromFileText(record.time_end));
+      std::optional<DateTime> duration;
+      if (end < start) duration = ParseTime(FromFileText(record.time_delta));
+      log.InsertSavedTask(FromFileText(record.project), FromFileText(record.name), end, start,
+                          FromFileText(record.task_id), duration, record.rate);
+    } catch (const ConvertError&) {
+    }
+  }
+}
+
+TEST_F(DayLogFileTest, ADayOfShuffledRecordsLoadsAsRecordByRecord) {
+  // Few starts, so many ties; ids repeat; listed and unlisted projects with
+  // and without rates; a damaged record; times with milliseconds.
+  const char* projects[] = {"Design", "Tiny", "Gone", "Old"};
+  const char* names[] = {"Logo", "Mail", "mail"};
+  const char* ids[] = {"", "1", "2", "3", "20040307000004"};
+  for (quint32 seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    QByteArray data;
+    const int count = 1 + static_cast<int>(random.bounded(40));
+    for (int i = 0; i < count; ++i) {
+      DayLogRecord r;
+      r.year = 2004;
+      r.month = 3;
+      r.day = 7;
+      const int start = 8 * 3600 + static_cast<int>(random.bounded(6)) * 1800;
+      const int end = start + static_cast<int>(random.bounded(5000)) - 600;
+      const auto text = [](int s) {
+        return QByteArray::number(s / 3600) + ":" +
+               QByteArray::number(s / 60 % 60).rightJustified(2, '0') + ":" +
+               QByteArray::number(s % 60).rightJustified(2, '0');
+      };
+      r.time_start = text(start) + (random.bounded(4) == 0 ? ".700" : "");
+      r.time_end = text(end);
+      r.time_delta = text(std::abs(end - start));
+      if (random.bounded(15) == 0) r.time_start = "9:7x";  // damaged
+      r.name = names[random.bounded(3)];
+      r.project = projects[random.bounded(4)];
+      r.task_id = ids[random.bounded(5)];
+      r.rate = random.bounded(2) == 0 ? 0 : 100 * static_cast<qint64>(random.bounded(1, 50));
+      data += ComposeDayLogRecord(r, DayLogForm::kTracker);
+    }
+    DayLog expected(projects_);
+    LoadOneByOne(data, expected);
+    DayLog loaded(projects_);
+    LoadDayLog(data, loaded, kDay);
+    EXPECT_EQ(State(loaded), State(expected));
+  }
+}
+
+TEST_F(DayLogFileTest, RecordsWithoutTheirRateLoadAsRecordByRecord) {
+  // The Notes link gives no rate: listed projects keep the list's.
+  const char* projects[] = {"Design", "Gone"};
+  for (quint32 seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    QList<DayLog::SavedTask> tasks;
+    for (int i = 0; i < 1 + static_cast<int>(random.bounded(30)); ++i) {
+      DayLog::SavedTask t;
+      t.project = projects[random.bounded(2)];
+      t.name = random.bounded(2) ? "A" : "B";
+      t.start = At(9, static_cast<int>(random.bounded(4)) * 10);
+      t.end = t.start + EncodeTime(0, static_cast<int>(random.bounded(30)), 0);
+      t.task_id = QString::number(random.bounded(4));
+      tasks << t;
+    }
+    DayLog expected(projects_);
+    for (const DayLog::SavedTask& t : tasks) {
+      expected.InsertSavedTask(t.project, t.name, t.end, t.start, t.task_id);
+    }
+    DayLog loaded(projects_);
+    EXPECT_TRUE(loaded.InsertSavedTasks(tasks).isEmpty());
+    EXPECT_EQ(State(loaded), State(expected));
+  }
 }
 
 TEST(DayLogRecords, AStrayLessThanNeverHidesTheNextRecord) {

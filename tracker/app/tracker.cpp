@@ -100,6 +100,7 @@ void Tracker::FillDay() {
         const QByteArray bytes = ToFileText(cut);
         return kept.size() > bytes.size() && kept.startsWith(bytes) ? FromFileText(kept) : cut;
       };
+      QList<DayLog::SavedTask> saved;
       for (const NotesRecord& record :
            notes_->GetDayRecords(DateText(*env_.clock, QStringLiteral(".")))) {
         QString task = record.task, project = record.project;
@@ -107,8 +108,17 @@ void Tracker::FillDay() {
           task = longer(task, found->name);
           project = longer(project, found->project);
         }
-        day_log_.InsertSavedTask(project, task, record.time_end, record.time_start, record.task_id);
+        DayLog::SavedTask one;
+        one.project = project;
+        one.name = task;
+        one.end = record.time_end;
+        one.start = record.time_start;
+        one.task_id = record.task_id;
+        saved.append(one);
       }
+      // As before, the first record that cannot be taken ends the loading.
+      const QStringList refused = day_log_.InsertSavedTasks(saved, true);
+      if (!refused.isEmpty()) ShowError(refused.first());
     } else if (storage_target_ == StorageTarget::kLog) {
       const QString path = DayLogFilePath();
       const DayLogLoad load = FillDayLog(path, day_log_, env_.clock->TodayDate());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/error.h"
 #include "common/money.h"
 #include "common/timetext.h"
 #include "projectrates.h"
@@ -218,6 +219,145 @@ void DayLog::InsertSavedTask(const QString& project, const QString& name, DateTi
   if (!rate) KeepRateOfNewRow(row);
   emit RowsChanged();
   RecountTotalTask(project, name);
+}
+
+QStringList DayLog::InsertSavedTasksOneByOne(const QList<SavedTask>& records,
+                                             bool stop_at_refusal) {
+  QStringList problems;
+  for (const SavedTask& r : records) {
+    try {
+      InsertSavedTask(r.project, r.name, r.end, r.start, r.task_id, r.duration, r.rate);
+    } catch (const ConvertError& e) {
+      problems << e.message();
+      if (stop_at_refusal) break;
+    }
+  }
+  return problems;
+}
+
+QStringList DayLog::InsertSavedTasks(const QList<SavedTask>& records, bool stop_at_refusal) {
+  // Only an empty log is filled in one pass; anything else, or any text the
+  // one-by-one way would read differently, takes that way.
+  if (records.isEmpty() || !(empty() && rows_[0] == LogRow{} && items_.isEmpty())) {
+    return InsertSavedTasksOneByOne(records, stop_at_refusal);
+  }
+  const qsizetype n = records.size();
+  struct Placed {
+    LogRow row;
+    qint64 start_ms = 0;
+    DateTime delta = 0;
+    int task = 0;
+  };
+  QList<Placed> placed(n);
+  QHash<QPair<QString, QString>, int> task_of;
+  QList<QList<qsizetype>> arrivals_of_task;  // each task's records as they come
+  try {
+    for (qsizetype i = 0; i < n; ++i) {
+      const SavedTask& r = records[i];
+      Placed& p = placed[i];
+      p.row = {
+          r.duration ? TimeFrameText(r.start, r.end, *r.duration) : TimeFrameText(r.start, r.end),
+          r.name, r.project, r.task_id};
+      p.start_ms = ToMilliseconds(ParseTime(FormatTime(r.start)));
+      const QString row_start = ParseTimeString(p.row.time_frame, QStringLiteral("TimeStart"));
+      const QString delta = ParseTimeString(p.row.time_frame, QStringLiteral("TimeDelta"));
+      if (row_start.isEmpty() || delta.isEmpty() || !p.row.time_frame.contains(u'(') ||
+          ToMilliseconds(ParseTime(row_start)) != p.start_ms) {
+        return InsertSavedTasksOneByOne(records, stop_at_refusal);
+      }
+      p.delta = ParseTime(delta);
+      const QPair<QString, QString> key{r.project, r.name};
+      auto it = task_of.constFind(key);
+      if (it == task_of.constEnd()) it = task_of.insert(key, static_cast<int>(task_of.size()));
+      p.task = it.value();
+      if (p.task == arrivals_of_task.size()) arrivals_of_task.append(QList<qsizetype>());
+      arrivals_of_task[p.task].append(i);
+    }
+  } catch (const ConvertError&) {
+    return InsertSavedTasksOneByOne(records, stop_at_refusal);
+  }
+
+  // Each record goes before the first row that starts at or after it: rows
+  // by start, and of equal starts the later record first.
+  QList<qsizetype> order(n);
+  for (qsizetype i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&placed](qsizetype a, qsizetype b) {
+    if (placed[a].start_ms != placed[b].start_ms) return placed[a].start_ms < placed[b].start_ms;
+    return a > b;
+  });
+  QList<qsizetype> rank(n);
+  for (qsizetype i = 0; i < n; ++i) rank[order[i]] = i;
+
+  // Items in the order their tasks first come, with the rate text each would
+  // have been given: a listed project's, else the first (in row order) of
+  // the task's rows present so far whose kept rate is not 0, looked up at
+  // each record of the task until one is found.
+  QHash<QString, int> rated_ids;  // per project: ids whose kept rate is not 0
+  for (auto it = kept_rates_.cbegin(); it != kept_rates_.cend(); ++it) {
+    if (it->rate != 0) ++rated_ids[it->project];
+  }
+  const auto keep = [this, &rated_ids](const QString& id, const KeptRate& kept) {
+    const auto old = kept_rates_.constFind(id);
+    if (old != kept_rates_.constEnd() && old->rate != 0) --rated_ids[old->project];
+    kept_rates_.insert(id, kept);
+    if (kept.rate != 0) ++rated_ids[kept.project];
+  };
+  QList<QList<qsizetype>> present(arrivals_of_task.size());
+  const auto stored_rate_text = [&](int task, const QString& project) {
+    if (projects_.Lists(project)) return projects_.RateText(project);
+    if (rated_ids.value(project) == 0) return QString();
+    qsizetype first = -1;
+    qint64 first_rate = 0;
+    for (qsizetype i : present[task]) {
+      const std::optional<qint64> rate = KeptRateOf(placed[i].row);
+      if (rate && *rate != 0 && (first < 0 || rank[i] < rank[first])) {
+        first = i;
+        first_rate = *rate;
+      }
+    }
+    return first < 0 ? QString() : MoneyText(static_cast<double>(first_rate) / 100);
+  };
+  for (qsizetype i = 0; i < n; ++i) {
+    const SavedTask& r = records[i];
+    const int task = placed[i].task;
+    if (r.rate && !r.task_id.isEmpty()) keep(r.task_id, {r.project, *r.rate});
+    if (task == items_.size()) {
+      TaskItem item;
+      item.task = r.name;
+      item.project = r.project;
+      item.rate = stored_rate_text(task, r.project);
+      item.total = item.rate.isEmpty() ? QString() : QStringLiteral("0.00");
+      items_.append(item);
+    } else if (items_[task].rate.isEmpty()) {
+      items_[task].rate = stored_rate_text(task, r.project);
+    }
+    present[task].append(i);
+    const LogRow& row = placed[i].row;
+    if (!r.rate && !row.task_id.isEmpty() && projects_.Lists(row.project) && !KeptRateOf(row)) {
+      keep(row.task_id, {row.project, projects_.StoredRate(row.project)});
+    }
+    if (items_[task].rate.isEmpty()) items_[task].rate = stored_rate_text(task, r.project);
+  }
+
+  rows_.clear();
+  rows_.reserve(n);
+  QList<DateTime> task_time(items_.size(), 0);
+  for (qsizetype i : order) {
+    rows_.append(placed[i].row);
+    task_time[placed[i].task] += placed[i].delta;
+  }
+  for (int t = 0; t < items_.size(); ++t) {
+    items_[t].time = FormatTime(task_time[t]);
+    double rate = 0;
+    if (ParseNumber(items_[t].rate, &rate)) {
+      items_[t].total = MoneyText(EarningsCents(task_time[t], rate / 3600) / 100.0);
+    }
+    if (t == current_task) task_time_before = task_time[t];
+  }
+  emit ItemsChanged();
+  emit RowsChanged();
+  RecountTotalTime();
+  return {};
 }
 
 void DayLog::KeepRateOfNewRow(const LogRow& row) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -89,6 +90,22 @@ class DayLog : public QObject {
   void InsertSavedTask(const QString& project, const QString& name, DateTime end, DateTime start,
                        const QString& task_id, std::optional<DateTime> duration = std::nullopt,
                        std::optional<qint64> rate = std::nullopt);
+  // A stored record as InsertSavedTask takes it.
+  struct SavedTask {
+    QString project;
+    QString name;
+    DateTime end = 0;
+    DateTime start = 0;
+    QString task_id;
+    std::optional<DateTime> duration;
+    std::optional<qint64> rate;
+  };
+  // The same rows, items and values as InsertSavedTask for each record in
+  // turn, but sorted once instead of searched per record, so a day of many
+  // records loads in time that grows with their count, not its square.
+  // Returns the messages of records that could not be taken; with
+  // stop_at_refusal the first of them ends the loading.
+  QStringList InsertSavedTasks(const QList<SavedTask>& records, bool stop_at_refusal = false);
 
   // The rate a row is written with: its project's current one while the
   // project has a line in the list; after a rename or delete, the one the
@@ -144,6 +161,7 @@ class DayLog : public QObject {
   };
   QHash<QString, KeptRate> kept_rates_;
   void KeepRateOfNewRow(const LogRow& row);
+  QStringList InsertSavedTasksOneByOne(const QList<SavedTask>& records, bool stop_at_refusal);
   std::optional<qint64> KeptRateOf(const LogRow& row) const;
   QString StoredRateText(const QString& project, const QString& name) const;
   QString status_time_text_ = TotalTimeText(0);

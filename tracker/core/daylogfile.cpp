@@ -66,24 +66,31 @@ DayLogLoad LoadDayLog(const QByteArray& data, DayLog& log, const QDate& day) {
   // (the clock was set back while it ran), the two times do not tell the
   // duration; the record's own does.
   const bool clock_changed = UtcMsOfLocal(date + 1) - UtcMsOfLocal(date) != 24 * 3600 * 1000;
+  QList<DayLog::SavedTask> saved;
+  saved.reserve(contents.records.size());
   for (const DayLogRecord& record : contents.records) {
     try {
-      const DateTime start = date + ParseTime(FromFileText(record.time_start));
-      const DateTime end = date + ParseTime(FromFileText(record.time_end));
-      std::optional<DateTime> duration;
-      if (clock_changed || end < start) {
+      DayLog::SavedTask task;
+      task.start = date + ParseTime(FromFileText(record.time_start));
+      task.end = date + ParseTime(FromFileText(record.time_end));
+      if (clock_changed || task.end < task.start) {
         try {
-          duration = ParseTime(FromFileText(record.time_delta));
+          task.duration = ParseTime(FromFileText(record.time_delta));
         } catch (const ConvertError&) {
         }
       }
-      log.InsertSavedTask(FromFileText(record.project), FromFileText(record.name), end, start,
-                          FromFileText(record.task_id), duration, record.rate);
-      ++result.loaded;
+      task.project = FromFileText(record.project);
+      task.name = FromFileText(record.name);
+      task.task_id = FromFileText(record.task_id);
+      task.rate = record.rate;
+      saved.append(task);
     } catch (const ConvertError& e) {
       result.problems << e.message();
     }
   }
+  const QStringList refused = log.InsertSavedTasks(saved);
+  result.loaded = static_cast<int>(saved.size() - refused.size());
+  result.problems << refused;
   return result;
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "consolidation.h"
+#include "logtables.h"
+
+namespace ravell {
+
+// What start-up took from the day log files, kept beside ravtotal.xml so
+// that a start finding every day log file as it was need not read them
+// again. It is trusted only while each file's path, size, times, inode and
+// device are the ones it recorded, listed in the same order, ravtotal.xml is
+// the file it wrote, and it was written by this version in the same locale
+// and time zone; any other doubt means a full consolidation.
+struct StartSnapshot {
+  int files = 0;
+  int lines = 0;
+  QList<ConsolidatedFile> sources;  // with their stats, in the order of the walk
+  FileStat total;                   // ravtotal.xml
+  LoadStats load;
+};
+
+QString StartSnapshotPath(const QString& program_folder);
+
+// Composes the snapshot of a complete consolidation and its loaded table.
+QByteArray ComposeStartSnapshot(const StartSnapshot& snapshot, const RecordTable& log_records);
+
+// Reads a snapshot into `snapshot` and the table, and checks it against the
+// listing and ravtotal.xml as they are now. False, with the table empty,
+// whenever it cannot be trusted.
+bool ReadStartSnapshot(const QByteArray& bytes, const DayLogListing& listing,
+                       const FileStat& total_now, StartSnapshot* snapshot,
+                       RecordTable& log_records);
+
+// A file changed within this many nanoseconds of being read may change again
+// without its times telling: no snapshot is kept of it.
+inline constexpr qint64 kSettledNs = 2'000'000'000;
+
+}  // namespace ravell

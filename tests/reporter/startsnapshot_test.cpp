@@ -1,0 +1,226 @@
+#include "data/startsnapshot.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "../support/recordingmessages.h"
+#include "common/atomicfile.h"
+#include "data/logtables.h"
+#include "data/startup.h"
+#include "demohistory.h"
+
+namespace ravell {
+namespace {
+
+using testing::RecordingMessages;
+
+// A start-up's whole outcome as text: every value and text id of every
+// record, the key order, where each record came from, what each file held,
+// the counts and what the user was told.
+struct Outcome {
+  bool warm = false;
+  QStringList state;
+  QByteArray total;
+};
+
+class StartSnapshotTest : public ::testing::Test {
+ protected:
+  StartSnapshotTest() {
+    DemoHistoryOptions options;
+    options.years = 1;
+    options.last_day = QDate(2024, 6, 28);
+    options.records_per_day = 6;
+    options.seed = 11;
+    GenerateDemoHistory(dir_.path(), options);
+    // A damaged record and a repeated TaskId, so the notes have work too.
+    QByteArray day = ReadWholeFile(Path("Log/2024/6/2024_6_3.tl"));
+    const qsizetype second_line = day.indexOf('\n') + 1;
+    QByteArray damaged = day;
+    damaged.insert(second_line,
+                   "<TaskInstance><Year>2024</Year><TimeStart>9:7x</TaskInstance>\r\n");
+    WriteFileAtomic(Path("Log/2024/6/2024_6_3.tl"), damaged);
+    WriteFileAtomic(Path("Log/2024/6/copy.tl"), day.left(second_line));
+    Settle();
+  }
+  QString Path(const QString& relative) const { return dir_.path() + u'/' + relative; }
+
+  // Files written an hour ago: settled, as a start finds them on most days.
+  void Settle() {
+    QDirIterator it(Path("Log"), {"*.tl"}, QDir::Files, QDirIterator::Subdirectories);
+    const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    while (it.hasNext()) {
+      ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0), 0);
+    }
+  }
+
+  Outcome Start(bool use_snapshot = true) {
+    ReporterTables tables;
+    RecordingMessages messages;
+    ReporterStartup startup(dir_.path(), tables, messages);
+    startup.SetUseSnapshot(use_snapshot);
+    Outcome outcome;
+    if (!startup.Run()) return outcome;
+    outcome.warm = startup.result().warm;
+    const StartupResult& r = startup.result();
+    QStringList& s = outcome.state;
+    s << QStringLiteral("files %1 lines %2 records %3 skipped %4 decoded %5")
+             .arg(r.files)
+             .arg(r.lines)
+             .arg(r.load.records)
+             .arg(r.load.skipped)
+             .arg(r.load.decoded)
+      << startup.SkippedText() << messages.Texts();
+    const RecordTable& log = tables.log_records;
+    for (int record = 0; record < log.record_count(); ++record) {
+      QString line;
+      for (int f = 0; f < log.field_count(); ++f) {
+        if (log.IsNull(record, f)) {
+          line += "|-";
+        } else if (log.fields()[f].type == FieldType::kText) {
+          line += QStringLiteral("|%1:%2").arg(log.TextId(record, f)).arg(log.Text(record, f));
+        } else if (log.fields()[f].type == FieldType::kDouble) {
+          line += u'|' + QString::number(log.Double(record, f), 'g', 17);
+        } else {
+          line += u'|' + QString::number(log.Int(record, f));
+        }
+      }
+      line += u'|' + tables.sources.FilesOf(log, record).join(u',');
+      s << line;
+    }
+    s << log.order() + QStringLiteral(" at %1 of %2").arg(log.Position()).arg(log.Current());
+    for (int record : log.ViewRecords()) s.last() += u' ' + QString::number(record);
+    for (const QString& file : tables.sources.files()) {
+      const LoadedDayFiles::Stamp stamp = tables.day_files.Known(file);
+      QString line = QStringLiteral("%1 %2 %3 %4")
+                         .arg(file)
+                         .arg(stamp.exists)
+                         .arg(stamp.size)
+                         .arg(QString::fromLatin1(stamp.hash.toHex()));
+      for (const FileRecord& record : stamp.records) line += u' ' + record.task_id;
+      s << line;
+    }
+    // Every key order, as the snapshot may hold them built.
+    RecordTable& table = tables.log_records;
+    for (const QString& order : table.OrderNames()) {
+      table.SetOrder(order);
+      s << order;
+      for (int record : table.ViewRecords()) s.last() += u' ' + QString::number(record);
+    }
+    outcome.total = ReadWholeFile(Path("ravtotal.xml"));
+    return outcome;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(StartSnapshotTest, AnUnchangedFolderLoadsFromTheSnapshotExactlyAsInFull) {
+  const Outcome full = Start(false);
+  ASSERT_GT(full.state.size(), 1000);
+  EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+  const Outcome first = Start();
+  EXPECT_FALSE(first.warm);
+  EXPECT_TRUE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+  const QDateTime total_written = QFileInfo(Path("ravtotal.xml")).lastModified();
+  const Outcome warm = Start();
+  EXPECT_TRUE(warm.warm);
+  EXPECT_EQ(warm.state, full.state);
+  EXPECT_EQ(first.state, full.state);
+  EXPECT_EQ(warm.total, full.total);
+  // Its bytes are already right: not written again.
+  EXPECT_EQ(QFileInfo(Path("ravtotal.xml")).lastModified(), total_written);
+}
+
+TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
+  const QLocale locale;
+  const QString day = "Log/2024/6/2024_6_4.tl";
+  const auto same_size_other_bytes = [&] {
+    QByteArray bytes = ReadWholeFile(Path(day));
+    bytes.replace("<Rate>", "<Rat3>");
+    WriteFileAtomic(Path(day), bytes);
+    Settle();  // even with the old size and times, it is another file
+  };
+  const auto damage_snapshot = [&](qsizetype at) {
+    QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
+    bytes[at < 0 ? bytes.size() + at : at] ^= 0x20;
+    WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"same size, other bytes", same_size_other_bytes},
+      {"a record added",
+       [&] {
+         QFile file(Path(day));
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write(ReadWholeFile(Path(day)).left(ReadWholeFile(Path(day)).indexOf('\n') + 1));
+         file.close();
+         Settle();
+       }},
+      {"only its time changed",
+       [&] {
+         const timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+         utimensat(AT_FDCWD, QFile::encodeName(Path(day)).constData(), times, 0);
+       }},
+      {"a file added",
+       [&] {
+         WriteFileAtomic(Path("Log/2024/6/2024_6_30.tl"), ReadWholeFile(Path(day)));
+         Settle();
+       }},
+      {"a file removed", [&] { ASSERT_TRUE(QFile::remove(Path("Log/2024/6/2024_6_6.tl"))); }},
+      {"a file renamed",
+       [&] {
+         ASSERT_TRUE(
+             QFile::rename(Path("Log/2024/6/2024_6_5.tl"), Path("Log/2024/6/2024_6_5b.tl")));
+       }},
+      {"ravtotal.xml removed", [&] { QFile::remove(Path("ravtotal.xml")); }},
+      {"ravtotal.xml changed", [&] { WriteFileAtomic(Path("ravtotal.xml"), "<RAVTotal>\r\n"); }},
+      {"snapshot damaged inside", [&] { damage_snapshot(5000); }},
+      {"snapshot damaged in its checksum", [&] { damage_snapshot(-1); }},
+      {"snapshot cut short",
+       [&] {
+         const QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
+         WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes.left(bytes.size() / 2));
+       }},
+      {"snapshot of another locale",
+       [&] {
+         QLocale::setDefault(
+             QLocale(locale.language() == QLocale::German ? QLocale::French : QLocale::German));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QLocale::setDefault(locale);
+    ASSERT_FALSE(Start().state.isEmpty());  // leaves a snapshot of the folder as it is
+    ASSERT_TRUE(Start().warm);
+    c.change();
+    const Outcome after = Start();
+    EXPECT_FALSE(after.warm);
+    const Outcome full = Start(false);
+    EXPECT_EQ(after.state, full.state);
+    EXPECT_EQ(after.total, full.total);
+  }
+  QLocale::setDefault(locale);
+}
+
+TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {
+  ASSERT_FALSE(Start().state.isEmpty());
+  ASSERT_TRUE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+  // The tracker saving today: it may save again within the same tick.
+  WriteFileAtomic(Path("Log/2024/6/2024_6_28.tl"), ReadWholeFile(Path("Log/2024/6/2024_6_4.tl")));
+  EXPECT_FALSE(Start().warm);
+  EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+  EXPECT_FALSE(Start().warm);
+}
+
+}  // namespace
+}  // namespace ravell
