@@ -26,7 +26,7 @@ SEEDED = {
     "todo.tre": b"Alpha\r\n\tInstall check\r\n",
     "Log/2020/1/2020_1_6.tl": b"<TaskInstance><Name>Old day</Name></TaskInstance>\r\n",
     "ravtotal.xml": b"<kept/>",
-    "ravtotal.xml.snapshot": b"kept",
+    "ravtotal.snapshot": b"kept",
     "report.rvr": b"{}",
     "report.txt": b"kept\r\n",
     "rvlog.nsf": b"kept",
