@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "calendarexport.h"
 #include "common/atomicfile.h"
 #include "common/error.h"
 #include "textexport.h"
@@ -12,9 +13,12 @@ namespace ravell {
 ExportEnabling EnablingOf(const ExportOptions& options) {
   ExportEnabling enabling;
   enabling.data_source = !options.all_records;
-  enabling.text_file = !options.spreadsheet;
+  const bool calendar = options.calendar && !options.spreadsheet;
+  enabling.text_file = !options.spreadsheet && !calendar;
   enabling.sheet = options.spreadsheet;
   enabling.template_file = options.use_template;
+  enabling.calendar_choice = options.all_records || !options.totals;
+  enabling.calendar_file = calendar;
   return enabling;
 }
 
@@ -36,6 +40,11 @@ DataExport::DataExport(ReporterTables& tables, ExportViews& views,
       messages_(messages) {}
 
 bool DataExport::RunExport(const ExportOptions& options) {
+  const bool calendar = options.calendar && !options.spreadsheet;
+  if (calendar && !EnablingOf(options).calendar_choice) {
+    messages_.Show(QString::fromLatin1(kCalendarOfTotalsMessage), QString(), MsgIcon::kWarning);
+    return false;
+  }
   RecordTable* table = nullptr;
   QList<ExportColumn> columns;
   if (options.all_records) {
@@ -59,8 +68,13 @@ bool DataExport::RunExport(const ExportOptions& options) {
   }
   bool done = false;
   try {
-    done = options.spreadsheet ? ExporttoMSExcel(*table, columns, options)
-                               : ExportText(*table, columns, options);
+    if (options.spreadsheet) {
+      done = ExporttoMSExcel(*table, columns, options);
+    } else if (calendar) {
+      done = ExportCalendar(*table, options);
+    } else {
+      done = ExportText(*table, columns, options);
+    }
   } catch (const Error& error) {
     messages_.Show(error.message(), QString(), MsgIcon::kError);
   }
@@ -70,6 +84,12 @@ bool DataExport::RunExport(const ExportOptions& options) {
   }
   table->EnableControls();
   return done;
+}
+
+bool DataExport::ExportCalendar(const RecordTable& table, const ExportOptions& options) {
+  WriteFileAtomic(options.calendar_path, ComposeCalendarExport(table, QTimeZone::systemTimeZone(),
+                                                               QDateTime::currentDateTimeUtc()));
+  return true;
 }
 
 bool DataExport::ExportText(const RecordTable& table, const QList<ExportColumn>& columns,

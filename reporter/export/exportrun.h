@@ -16,7 +16,8 @@ struct ExportOptions {
   bool all_records = false;  // else the records a grid shows
   bool totals = true;        // with the shown records: the totals grid, else the log grid
   bool insert_titles = true;
-  bool spreadsheet = false;  // else a text file
+  bool spreadsheet = false;  // else a text file, or the calendar file
+  bool calendar = false;     // the calendar file (not with a spreadsheet)
   QString excel_col = QStringLiteral("2");
   QString excel_row = QStringLiteral("2");
   bool use_template = false;
@@ -25,6 +26,7 @@ struct ExportOptions {
   QString custom_delimiter = QStringLiteral("~");
   QString text_path;
   bool open_text = true;
+  QString calendar_path;
 };
 
 // Which controls of the page "Data Export" can be used with the options
@@ -34,6 +36,9 @@ struct ExportEnabling {
   bool text_file = true;       // delimiter, file path and "open": only for a text file
   bool sheet = false;          // the sheet position and workbook: only for a spreadsheet
   bool template_file = false;  // the template's path: only with a template
+  // The calendar file takes log records only, so not with "Totals".
+  bool calendar_choice = false;
+  bool calendar_file = false;  // the calendar file's path: only for a calendar file
 };
 ExportEnabling EnablingOf(const ExportOptions& options);
 
@@ -62,6 +67,8 @@ inline constexpr char kMoneyFormat[] = "0.00";
 
 inline constexpr char kNoSpreadsheetMessage[] =
     "Ravell have not found the MS Excel on you computer";
+inline constexpr char kCalendarOfTotalsMessage[] =
+    "A calendar file holds log records only: choose \"Log records\" or \"All log records\".";
 inline constexpr char kNoTemplateMessage[] =
     "Ravell can not found template file.\n\rPlease, define the template file path";
 
@@ -83,6 +90,7 @@ class DataExport {
                        const ExportOptions& options);
 
  private:
+  bool ExportCalendar(const RecordTable& table, const ExportOptions& options);
   bool ExportText(const RecordTable& table, const QList<ExportColumn>& columns,
                   const ExportOptions& options);
   bool CellNumber(const QString& text, const char* what, int most, int* number);

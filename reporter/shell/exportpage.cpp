@@ -140,6 +140,8 @@ QWidget* ExportPage::BuildScopeTab() {
   scope_totals_->setChecked(true);
   scope_log_ =
       Named(new QRadioButton(QStringLiteral("Log records"), data_source_), "ExportScopeLogrecords");
+  // The calendar file takes log records only.
+  connect(scope_log_, &QRadioButton::toggled, this, &ExportPage::ShowEnabling);
   source_layout->addWidget(scope_totals_);
   source_layout->addWidget(scope_log_);
   auto* indent = new QHBoxLayout;
@@ -237,9 +239,28 @@ QWidget* ExportPage::BuildDestinationTab() {
       Named(new QCheckBox(QStringLiteral("Open composed text file"), tab), "ExportTextOpen");
   text_open_->setChecked(true);
   layout->addWidget(text_open_, 3, 1);
+
+  // The calendar file: log records as events.
+  calendar_radio_ =
+      Named(new QRadioButton(QStringLiteral("Calendar file"), tab), "ExportCalendarRadio");
+  connect(calendar_radio_, &QRadioButton::clicked, this, &ExportPage::ExportCalendarRadioClick);
+  layout->addWidget(calendar_radio_, 4, 0);
+  auto* calendar_row = new QHBoxLayout;
+  calendar_path_label_ = new QLabel(QStringLiteral("File path:"), tab);
+  calendar_path_ = Named(new QLineEdit(tab), "ExportCalendarFilePath");
+  calendar_path_label_->setBuddy(calendar_path_);
+  calendar_path_->setAccessibleName(QStringLiteral("Calendar file path"));
+  calendar_button_ = Named(new QToolButton(tab), "ChooseCalendarFile");
+  calendar_button_->setText(QStringLiteral("..."));
+  calendar_button_->setAccessibleName(QStringLiteral("Choose calendar file"));
+  connect(calendar_button_, &QToolButton::clicked, this, &ExportPage::ChooseCalendarFileClick);
+  calendar_row->addWidget(calendar_path_label_);
+  calendar_row->addWidget(calendar_path_, 1);
+  calendar_row->addWidget(calendar_button_);
+  layout->addLayout(calendar_row, 4, 1);
   layout->setColumnStretch(0, 1);
   layout->setColumnStretch(1, 1);
-  layout->setRowStretch(4, 1);
+  layout->setRowStretch(5, 1);
   return tab;
 }
 
@@ -248,6 +269,7 @@ void ExportPage::SetProgramFolder(const QString& folder) {
   // This platform's spreadsheet files are .xlsx; the template keeps its name.
   template_path_->setText(QDir(folder).filePath(QStringLiteral("rvrtempl.xlsx")));
   text_path_->setText(QDir(folder).filePath(QStringLiteral("report.txt")));
+  calendar_path_->setText(QDir(folder).filePath(QStringLiteral("report.ics")));
 }
 
 void ExportPage::SetMessages(MessageBoxes& messages) { messages_ = &messages; }
@@ -276,6 +298,8 @@ ExportOptions ExportPage::Options() const {
   options.custom_delimiter = fields_delimiter_->text();
   options.text_path = text_path_->text();
   options.open_text = text_open_->isChecked();
+  options.calendar = calendar_radio_->isChecked();
+  options.calendar_path = calendar_path_->text();
   return options;
 }
 
@@ -292,6 +316,11 @@ void ExportPage::ShowEnabling() {
     w->setEnabled(enabling.text_file);
   }
   excel_sheet_->setEnabled(enabling.sheet);
+  calendar_radio_->setEnabled(enabling.calendar_choice);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{calendar_path_label_, calendar_path_, calendar_button_}) {
+    w->setEnabled(enabling.calendar_file);
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{template_label_, template_path_, button1_}) {
     w->setEnabled(enabling.template_file);
   }
@@ -314,6 +343,11 @@ void ExportPage::ExportMSExcelRadioClick() {
 
 void ExportPage::ExportTextRadioClick() {
   text_radio_->setChecked(true);
+  ShowEnabling();
+}
+
+void ExportPage::ExportCalendarRadioClick() {
+  calendar_radio_->setChecked(true);
   ShowEnabling();
 }
 
@@ -347,6 +381,17 @@ void ExportPage::Button1Click() {
   dialog.setDefaultSuffix(QStringLiteral("xlsx"));
   const QString chosen = chooser_(dialog);
   if (!chosen.isEmpty()) template_path_->setText(chosen);
+}
+
+void ExportPage::ChooseCalendarFileClick() {
+  QFileDialog dialog(this, QStringLiteral("Calendar file"), program_folder_,
+                     QStringLiteral("Calendar files (*.ics);;All files (*)"));
+  dialog.setObjectName(QStringLiteral("SaveCalendarDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("ics"));
+  dialog.selectNameFilter(QStringLiteral("Calendar files (*.ics)"));
+  const QString chosen = chooser_(dialog);
+  if (!chosen.isEmpty()) calendar_path_->setText(chosen);
 }
 
 QString ExportPage::ChooseWorkbookFile(const QString& name) {

@@ -53,10 +53,13 @@ class ExportPage : public QWidget {
   void ExportSelectedRecordsClick();
   void ExportMSExcelRadioClick();
   void ExportTextRadioClick();
+  void ExportCalendarRadioClick();
   void RadioExcelNewClick();
   void RadioExcelTemplateClick();
   void Button6Click();
   void Button1Click();
+  // "..." of the calendar file.
+  void ChooseCalendarFileClick();
   // Where to save a workbook that no program can show: a file dialog
   // proposing `name`; empty when cancelled.
   QString ChooseWorkbookFile(const QString& name);
@@ -102,6 +105,10 @@ class ExportPage : public QWidget {
   QLineEdit* text_path_ = nullptr;
   QToolButton* button6_ = nullptr;
   QCheckBox* text_open_ = nullptr;
+  QRadioButton* calendar_radio_ = nullptr;
+  QLabel* calendar_path_label_ = nullptr;
+  QLineEdit* calendar_path_ = nullptr;
+  QToolButton* calendar_button_ = nullptr;
   QPushButton* run_export_ = nullptr;
 };
 

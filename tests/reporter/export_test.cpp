@@ -24,6 +24,7 @@
 #include "common/error.h"
 #include "common/textcodec.h"
 #include "data/logtables.h"
+#include "export/calendarexport.h"
 #include "export/clipboardcopy.h"
 #include "export/exportrun.h"
 #include "export/textexport.h"
@@ -861,3 +862,131 @@ TEST_F(XlsxExportTest, ShippedTemplateTakesTheDefaultExport) {
 }
 
 }  // namespace
+
+// The calendar file: one event per log record, parsed back by a calendar
+// library where one is installed.
+class CalendarExportTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    RecordTable& log = calendar.log_records;
+    ravell::testing::AppendLogRecord(log, kDay, "9:00:00", "10:30:00", "1:30:00", "Alpha",
+                                     "Call Ann, re: plan; draft\\v2\nthen mail", 1250,
+                                     "20040107123456");
+    // Past midnight, a long name that folds and a byte that is not UTF-8.
+    ravell::testing::AppendLogRecord(
+        log, kDay, "23:30:00", "0:15:00", "0:45:00", FromFileText("Caf\xc3\xa9 \xff Beta"),
+        FromFileText("Reading the quarterly review of the caf\xc3\xa9 \xff budget, answer to "
+                     "\xe2\x82\xac plans"),
+        2000);
+  }
+  ReporterTables calendar;
+};
+
+TEST_F(CalendarExportTest, EventsOfTheRecords) {
+  const QByteArray written =
+      ComposeCalendarExport(calendar.log_records, QTimeZone(3600),
+                            QDateTime(QDate(2026, 12, 13), QTime(16, 5), QTimeZone::utc()));
+  // Times in UTC (the zone is an hour east); the second record ends past
+  // midnight and has no record id; the raw byte shows as U+FFFD; the
+  // summary folds after 75 octets without cutting the euro sign's bytes.
+  const QByteArray expected =
+      "BEGIN:VCALENDAR\r\n"
+      "VERSION:2.0\r\n"
+      "PRODID:-//Ravell//Reporter//EN\r\n"
+      "CALSCALE:GREGORIAN\r\n"
+      "BEGIN:VEVENT\r\n"
+      "UID:20040107123456@ravell\r\n"
+      "DTSTAMP:20261213T160500Z\r\n"
+      "DTSTART:20040107T080000Z\r\n"
+      "DTEND:20040107T093000Z\r\n"
+      "SUMMARY:Call Ann\\, re: plan\\; draft\\\\v2\\nthen mail\r\n"
+      "CATEGORIES:Alpha\r\n"
+      "DESCRIPTION:Spent time 1:30:00\\nEarnings 18.75\r\n"
+      "END:VEVENT\r\n"
+      "BEGIN:VEVENT\r\n"
+      "UID:20040107-84600000-6054fe36c5ef6196@ravell\r\n"
+      "DTSTAMP:20261213T160500Z\r\n"
+      "DTSTART:20040107T223000Z\r\n"
+      "DTEND:20040107T231500Z\r\n"
+      "SUMMARY:Reading the quarterly review of the caf\xc3\xa9 \xef\xbf\xbd budget\\, answer to "
+      "\r\n"
+      " \xe2\x82\xac plans\r\n"
+      "CATEGORIES:Caf\xc3\xa9 \xef\xbf\xbd Beta\r\n"
+      "DESCRIPTION:Spent time 0:45:00\\nEarnings 15.00\r\n"
+      "END:VEVENT\r\n"
+      "END:VCALENDAR\r\n";
+  EXPECT_EQ(written, expected) << written.toStdString();
+}
+
+// A calendar file holds log records: not offered, and refused, for "Totals".
+TEST_F(CalendarExportTest, OnlyForLogRecords) {
+  struct Case {
+    bool all_records, totals, offered;
+  } cases[] = {{false, true, false}, {false, false, true}, {true, true, true}, {true, false, true}};
+  for (const Case& c : cases) {
+    ExportOptions options;
+    options.all_records = c.all_records;
+    options.totals = c.totals;
+    EXPECT_EQ(EnablingOf(options).calendar_choice, c.offered) << c.all_records << c.totals;
+    options.calendar = true;
+    const ExportEnabling enabling = EnablingOf(options);
+    EXPECT_TRUE(enabling.calendar_file);
+    EXPECT_FALSE(enabling.text_file);
+    EXPECT_FALSE(enabling.sheet);
+  }
+
+  ExportOptions options;
+  options.calendar = true;
+  options.calendar_path = dir.filePath("report.ics");
+  EXPECT_FALSE(Export(spreadsheet).RunExport(options));
+  EXPECT_EQ(messages.Texts(), QStringList{QString::fromLatin1(kCalendarOfTotalsMessage)});
+  EXPECT_FALSE(QFile::exists(options.calendar_path));
+
+  options.all_records = true;
+  ASSERT_TRUE(Export(spreadsheet).RunExport(options));
+  const QByteArray written = ReadWholeFile(options.calendar_path);
+  EXPECT_EQ(written.count("BEGIN:VEVENT"), 3);
+  EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+TEST_F(CalendarExportTest, ACalendarLibraryReadsItBack) {
+  // The system's python3 has the packaged library, another one may not.
+  QString python3;
+  for (const QString candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
+    QProcess probe;
+    probe.start(candidate, {"-c", "import icalendar"});
+    if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit &&
+        probe.exitCode() == 0) {
+      python3 = candidate;
+      break;
+    }
+  }
+  if (python3.isEmpty()) GTEST_SKIP() << "python3 with icalendar is not installed";
+  const QString path = dir.filePath("day.ics");
+  WriteFileAtomic(
+      path, ComposeCalendarExport(calendar.log_records, QTimeZone(3600),
+                                  QDateTime(QDate(2026, 12, 13), QTime(16, 5), QTimeZone::utc())));
+  const char* script = R"(
+import sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+for e in cal.walk('VEVENT'):
+    cats = e.get('categories')
+    cats = cats.cats if hasattr(cats, 'cats') else cats
+    print('|'.join([str(e['uid']), e['dtstart'].dt.isoformat(), e['dtend'].dt.isoformat(),
+                    str(e['summary']), ','.join(str(c) for c in cats),
+                    str(e['description'])]).replace('\n', '/'))
+)";
+  QProcess python;
+  python.start(python3, {"-c", script, path});
+  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  // The texts come back as they went in, the times as the same instants.
+  EXPECT_EQ(python.readAllStandardOutput().toStdString(),
+            "20040107123456@ravell|2004-01-07T08:00:00+00:00|2004-01-07T09:30:00+00:00|"
+            "Call Ann, re: plan; draft\\v2/then mail|Alpha|Spent time 1:30:00/Earnings 18.75\n"
+            "20040107-84600000-6054fe36c5ef6196@ravell|2004-01-07T22:30:00+00:00|"
+            "2004-01-07T23:15:00+00:00|Reading the quarterly review of the caf\xc3\xa9 "
+            "\xef\xbf\xbd budget, answer to \xe2\x82\xac plans|Caf\xc3\xa9 \xef\xbf\xbd Beta|"
+            "Spent time 0:45:00/Earnings 15.00\n");
+}

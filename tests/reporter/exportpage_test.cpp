@@ -223,6 +223,51 @@ class ExportPageTest : public QObject {
     QVERIFY(f.messages.shown.isEmpty());
   }
 
+  // The calendar file takes log records only: its choice is off with
+  // "Totals"; its path comes from a save dialog; the events land in the file.
+  void CalendarFileOfTheLogRecords() {
+    Fixture f;
+    auto* calendar = f.Find<QRadioButton>("ExportCalendarRadio");
+    auto* calendar_path = f.Find<QLineEdit>("ExportCalendarFilePath");
+    auto* choose = f.Find<QToolButton>("ChooseCalendarFile");
+    QVERIFY(!calendar->isEnabled());
+    QVERIFY(!calendar_path->isEnabled() && !choose->isEnabled());
+    QCOMPARE(f.page->Options().calendar_path, f.folder.filePath("report.ics"));
+    f.Find<QRadioButton>("ExportScopeLogrecords")->click();
+    QVERIFY(calendar->isEnabled());
+    calendar->click();
+    QVERIFY(calendar_path->isEnabled() && choose->isEnabled());
+    QVERIFY(!f.Find<QLineEdit>("ExportTextFilePath")->isEnabled());
+    QVERIFY(!f.Find<QGroupBox>("ExcelSheet")->isEnabled());
+
+    QString filters, suffix;
+    const QString chosen = f.folder.filePath("day.ics");
+    f.page->SetFileChooser([&](QFileDialog& dialog) {
+      filters = dialog.nameFilters().join(";;");
+      suffix = dialog.defaultSuffix();
+      return chosen;
+    });
+    choose->click();
+    QCOMPARE(filters, QStringLiteral("Calendar files (*.ics);;All files (*)"));
+    QCOMPARE(suffix, QStringLiteral("ics"));
+    QCOMPARE(calendar_path->text(), chosen);
+
+    f.Find<QPushButton>("RunExport")->click();
+    QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.Texts().join("; ")));
+    const QByteArray written = ReadWholeFile(chosen);
+    QCOMPARE(written.count("BEGIN:VEVENT"), 2);
+    QVERIFY(written.contains("SUMMARY:Report\r\nCATEGORIES:Alpha\r\n"));
+    QVERIFY(f.desktop.opened.isEmpty());
+
+    // "Totals" again: the choice goes off, and an export refuses.
+    f.Find<QRadioButton>("ExportScopeTotals")->click();
+    QVERIFY(!calendar->isEnabled());
+    QFile::remove(chosen);
+    f.Find<QPushButton>("RunExport")->click();
+    QCOMPARE(f.messages.Texts(), QStringList{QString::fromLatin1(kCalendarOfTotalsMessage)});
+    QVERIFY(!QFile::exists(chosen));
+  }
+
   // Without a program for workbooks the fixed message shows, then a save
   // dialog, so the export is not lost.
   void NoSpreadsheetProgramOffersToSaveTheWorkbook() {
