@@ -29,6 +29,7 @@ SEEDED = {
     "ravtotal.snapshot": b"kept",
     "report.rvr": b"{}",
     "report.txt": b"kept\r\n",
+    "report.ics": b"BEGIN:VCALENDAR\r\n",
     "rvlog.nsf": b"kept",
     "ravell.recovery.damaged": b"kept",
 }
