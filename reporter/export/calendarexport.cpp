@@ -107,9 +107,8 @@ QByteArray ComposeCalendarExport(const RecordTable& table, const QTimeZone& zone
     const QDateTime start = LocalTime(date, start_ms, zone);
     // An open record has no end yet: it ends after its spent time. An end
     // before the start lies past midnight.
-    QDateTime end = start.addSecs(table.IsNull(record, seconds_field)
-                                      ? 0
-                                      : table.Int(record, seconds_field));
+    QDateTime end =
+        start.addSecs(table.IsNull(record, seconds_field) ? 0 : table.Int(record, seconds_field));
     if (!table.IsNull(record, end_field)) {
       qint64 end_ms = table.Int(record, end_field);
       if (end_ms < start_ms) end_ms += kMsPerDay;
