@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Times, from exec to the main window shown, both programs beside a plain Qt
+# window of the same size (build/bench/qtfloor) on one virtual X server, and
+# prints the median of several runs with the ratios to the floors.
+#
+#   tools/windowready.sh [--runs N] [--from BIN] <program-folder>
+#
+# <program-folder> holds the day logs to start on (for example one made by
+# build/tools/rvdemo); it gets a copy of the programs of BIN (default
+# build/bin). The reporter is timed cold (its snapshot removed before each
+# run, so every day log is consolidated) and warm (snapshot kept). The read
+# floor is reading every day log once (from the page cache, as the programs
+# do after the first run). Needs Xvfb and xdotool (./setup.sh installs them).
+set -euo pipefail
+
+usage() {
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
+}
+die() {
+  echo "windowready.sh: $*" >&2
+  exit 1
+}
+
+repo=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
+runs=7
+from=$repo/build/bin
+args=()
+while (($#)); do
+  case "$1" in
+    --runs) runs=${2:?--runs needs a number}; shift ;;
+    --from) from=${2:?--from needs a folder}; shift ;;
+    -h | --help) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+((${#args[@]} == 1)) || { usage >&2; exit 2; }
+case "$runs" in '' | *[!0-9]*) die "--runs must be a number" ;; esac
+folder=$(cd "${args[0]}" && pwd) || die "no folder ${args[0]}"
+floor=$repo/build/bench/qtfloor
+[[ -x $floor ]] || die "$floor is missing; build with -DRAVELL_BENCH=ON"
+for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || die "$tool is missing; run ./setup.sh first"; done
+for file in "$from"/ravell "$from"/rvreporter "$from"/*.so; do cp --remove-destination "$file" "$folder/"; done
+[[ -e $folder/ravell.ini ]] || printf '[Storage]\r\nTarget=Log\r\n[Startup]\r\nHideSplash=Yes\r\n' >"$folder/ravell.ini"
+
+scratch=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+mkfifo "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+read -r -t 10 display <"$scratch/display" || die "Xvfb did not start"
+export DISPLAY=:$display XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# One run: milliseconds from exec until the process's window of that title is
+# mapped (the reporter's progress window and the tracker's splash do not count).
+time_window() {
+  local title=$1 pid start end
+  shift
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>>"$scratch/stderr" &
+  pid=$!
+  until xdotool search --all --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; do
+    sleep 0.005
+    if (($(date +%s%N) - start > 60000000000)); then kill "$pid"; die "no window '$title' of $1 within a minute"; fi
+    kill -0 "$pid" 2>/dev/null || die "$1 ended before its window showed: $(tail -3 "$scratch/stderr")"
+  done
+  end=$(date +%s%N)
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo $(((end - start) / 1000000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+measure() {
+  local name=$1 before=$2 i
+  shift 2
+  for ((i = 0; i < runs + 1; i++)); do
+    eval "$before"
+    time_window "$@"
+  done | tail -n +2 | median >"$scratch/$name" # the first run only warms the caches
+}
+
+read_ms() {
+  local start end
+  start=$(date +%s%N)
+  find "$folder/Log" -type f -exec cat {} + >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+
+measure floor : '^Qt floor$' "$floor"
+measure tracker : '^Ravell' "$folder/ravell"
+measure reporter_cold "rm -f '$folder/ravtotal.snapshot'" '^R[a-z]* Reporter$' "$folder/rvreporter"
+time_window '^R[a-z]* Reporter$' "$folder/rvreporter" >/dev/null # leaves a snapshot for the warm runs
+measure reporter_warm : '^R[a-z]* Reporter$' "$folder/rvreporter"
+for ((i = 0; i < runs; i++)); do read_ms; done | median >"$scratch/read"
+
+f=$(cat "$scratch/floor") r=$(cat "$scratch/read")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+printf '%-16s %8s  %s\n' "window shown" "median" "ratio"
+printf '%-16s %6s ms\n' "Qt floor" "$f" "read floor" "$r"
+for name in tracker reporter_cold reporter_warm; do
+  v=$(cat "$scratch/$name")
+  if [[ $name == reporter_cold ]]; then
+    printf '%-16s %6s ms  %s× (Qt floor + read floor)\n' "$name" "$v" "$(ratio "$v" $((f + r)))"
+  else
+    printf '%-16s %6s ms  %s× Qt floor\n' "$name" "$v" "$(ratio "$v" "$f")"
+  fi
+done
+echo "($runs runs each after one warm-up; $(find "$folder/Log" -type f | wc -l) day logs, $(du -sh "$folder/Log" | cut -f1))"
