@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Qt floor"));
-  for (const char* title : {"&File", "&View", "&Help"}) window.menuBar()->addMenu(QString::fromLatin1(title));
+  for (const char* title : {"&File", "&View", "&Help"})
+    window.menuBar()->addMenu(QString::fromLatin1(title));
   window.addToolBar(QStringLiteral("Tools"))->addAction(QStringLiteral("Start"));
 
   QStandardItemModel rows(20, 6);

@@ -361,14 +361,23 @@ void ExportPage::RadioExcelTemplateClick() {
   ShowEnabling();
 }
 
-void ExportPage::Button6Click() {
-  QFileDialog dialog(this, QStringLiteral("Text file"), program_folder_,
-                     QStringLiteral("Text files (*.txt);;All files (*)"));
-  dialog.setObjectName(QStringLiteral("SaveTextDialog"));
+QString ExportPage::ChooseFileToSave(const QString& object_name, const QString& title,
+                                     const QString& folder, const QString& filter,
+                                     const QString& suffix, const QString& name) {
+  QFileDialog dialog(this, title, folder, filter);
+  dialog.setObjectName(object_name);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("txt"));
-  dialog.selectNameFilter(QStringLiteral("Text files (*.txt)"));
-  const QString chosen = chooser_(dialog);
+  dialog.setDefaultSuffix(suffix);
+  // The first filter is the file kind's own; "All files" may follow it.
+  dialog.selectNameFilter(filter.section(QStringLiteral(";;"), 0, 0));
+  if (!name.isEmpty()) dialog.selectFile(QDir(folder).filePath(name));
+  return chooser_(dialog);
+}
+
+void ExportPage::Button6Click() {
+  const QString chosen = ChooseFileToSave(
+      QStringLiteral("SaveTextDialog"), QStringLiteral("Text file"), program_folder_,
+      QStringLiteral("Text files (*.txt);;All files (*)"), QStringLiteral("txt"));
   if (!chosen.isEmpty()) text_path_->setText(chosen);
 }
 
@@ -384,26 +393,18 @@ void ExportPage::Button1Click() {
 }
 
 void ExportPage::ChooseCalendarFileClick() {
-  QFileDialog dialog(this, QStringLiteral("Calendar file"), program_folder_,
-                     QStringLiteral("Calendar files (*.ics);;All files (*)"));
-  dialog.setObjectName(QStringLiteral("SaveCalendarDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("ics"));
-  dialog.selectNameFilter(QStringLiteral("Calendar files (*.ics)"));
-  const QString chosen = chooser_(dialog);
+  const QString chosen = ChooseFileToSave(
+      QStringLiteral("SaveCalendarDialog"), QStringLiteral("Calendar file"), program_folder_,
+      QStringLiteral("Calendar files (*.ics);;All files (*)"), QStringLiteral("ics"));
   if (!chosen.isEmpty()) calendar_path_->setText(chosen);
 }
 
 QString ExportPage::ChooseWorkbookFile(const QString& name) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-  QFileDialog dialog(this, QStringLiteral("Save the workbook"), folder,
-                     QStringLiteral("Microsoft Excel files (*.xlsx)"));
-  dialog.setObjectName(QStringLiteral("SaveWorkbookDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-  dialog.selectFile(QDir(folder).filePath(name));
-  return chooser_(dialog);
+  return ChooseFileToSave(QStringLiteral("SaveWorkbookDialog"), QStringLiteral("Save the workbook"),
+                          folder, QStringLiteral("Microsoft Excel files (*.xlsx)"),
+                          QStringLiteral("xlsx"), name);
 }
 
 }  // namespace ravell

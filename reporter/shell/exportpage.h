@@ -63,6 +63,10 @@ class ExportPage : public QWidget {
   // Where to save a workbook that no program can show: a file dialog
   // proposing `name`; empty when cancelled.
   QString ChooseWorkbookFile(const QString& name);
+  // One save dialog for every file the page writes, through the chooser seam.
+  QString ChooseFileToSave(const QString& object_name, const QString& title, const QString& folder,
+                           const QString& filter, const QString& suffix,
+                           const QString& name = QString());
 
  private:
   QWidget* BuildScopeTab();
