@@ -8,6 +8,7 @@ action only returns once that dialog has closed.
 
 import os
 import subprocess
+import sys
 import time
 
 import pyatspi
@@ -199,3 +200,14 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def run_main(main):
+    """Runs a test script's main; any failure prints its trace and exits 1."""
+    try:
+        main()
+    except BaseException:
+        # stdout: stderr goes through a filter that may lose its last lines.
+        import traceback
+        traceback.print_exc(file=sys.stdout)
+        sys.exit(1)

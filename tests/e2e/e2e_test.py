@@ -632,10 +632,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except BaseException:
-        # stdout: stderr goes through a filter that may lose its last lines.
-        import traceback
-        traceback.print_exc(file=sys.stdout)
-        sys.exit(1)
+    d.run_main(main)

@@ -207,9 +207,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except BaseException:
-        import traceback
-        traceback.print_exc(file=sys.stdout)
-        sys.exit(1)
+    d.run_main(main)
