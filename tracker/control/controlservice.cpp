@@ -59,7 +59,7 @@ void ControlService::Call(const std::function<void()>& command) {
     if (calledFromDBus()) {
       sendErrorReply(QLatin1String(e.kind() == ControlError::Kind::kRefused ? kControlRefused
                                                                             : kControlFailed),
-                     e.message());
+                     ShownText(e.message()));
     }
   }
   NoteState();
