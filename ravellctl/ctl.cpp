@@ -289,13 +289,12 @@ int RunCtl(const CtlCommand& command, const QString& own_folder) {
     if (reply.errorName() == QLatin1String(kControlFailed)) return kCtlFailed;
     return kCtlNoTracker;  // gone, or not answering
   };
-  const auto status = [&]() { return reply.arguments().value(0).toMap(); };
   const auto status_map = [&]() -> QVariantMap {
     const QVariant first = reply.arguments().value(0);
     if (first.canConvert<QDBusArgument>()) {
       return qdbus_cast<QVariantMap>(first.value<QDBusArgument>());
     }
-    return status();
+    return first.toMap();
   };
 
   switch (command.verb) {
