@@ -169,9 +169,18 @@ TEST_F(ControlTest, RefusesWhatTheWindowDoesNotOfferAndChangesNothing) {
   EXPECT_EQ(refused([&] { control.Switch(0); }), paused);
   EXPECT_EQ(refused([&] { control.Pause(); }), "The task is paused already.");
 
-  // While a dialog waits for the user, commands wait as the window's do.
+  // While a dialog waits for the user, commands wait as the window's do:
+  // any modal dialog, and the pause dialog, whose row is not settled yet.
   TrackerControl busy(*side.tracker, side.routed, [] { return true; });
   EXPECT_TRUE(refused([&] { busy.Stop(); }).contains("answer it first"));
+  QStringList during_pause;
+  side.ui.during_pause = [&] {
+    during_pause << refused([&] { control.Stop(); }) << refused([&] { control.Start("X", ""); });
+  };
+  side.tracker->session().PauseButtonClick();  // ends the pause: the dialog shows
+  ASSERT_EQ(during_pause.size(), 2);
+  EXPECT_TRUE(during_pause[0].contains("answer it first"));
+  EXPECT_TRUE(during_pause[1].contains("answer it first"));
 
   EXPECT_EQ(refused([&] { control.Insert("Old", "Alpha", "9:00:00", "8:00:00"); }),
             "A record cannot end before it starts.");
