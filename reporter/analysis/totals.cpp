@@ -153,14 +153,21 @@ TotalsResult SetTasksTotal(ReporterTables& tables, int node_level, const QString
   display.SetOrder(kCustom);
   totals.DisableControls();
   totals.Clear();
-  for (display.First(); !display.Eof(); display.Next()) {
-    const int record = display.Current();
-    const QDate date = RecordDate(display, record, f.record_date);
-    if (date.isValid()) {
-      if (!result.period.first.isValid() || date < result.period.first) result.period.first = date;
-      if (!result.period.last.isValid() || date > result.period.last) result.period.last = date;
+  const std::vector<int>& view = display.ViewRecords();
+  const std::vector<int> starts = display.GroupStartLevels();
+  qint64 first_day = 0, last_day = 0;
+  bool dated = false;
+  for (size_t i = 0; i < view.size(); ++i) {
+    const int record = view[i];
+    // Julian days order as the dates do.
+    if (!display.IsNull(record, f.record_date)) {
+      const qint64 day = display.Int(record, f.record_date);
+      first_day = dated ? std::min(first_day, day) : day;
+      last_day = dated ? std::max(last_day, day) : day;
+      dated = true;
     }
-    if (!display.IsFirstInGroup(level)) continue;
+    if (starts[i] > level) continue;
+    display.SetPosition(static_cast<int>(i));
     qint64 seconds = 0;
     RecordTable::Buffer& row = AppendGroupRow(display, f, level, totals, &seconds);
     CopyInt(display, record, f.record_date, row, total_field::kRecordDate);
@@ -168,6 +175,9 @@ TotalsResult SetTasksTotal(ReporterTables& tables, int node_level, const QString
     row.SetDouble(total_field::kHours, static_cast<double>(seconds) / 3600);
     totals.Post();
   }
+  // Where walking the view leaves the cursor.
+  display.SetPosition(display.Count());
+  if (dated) result.period = {QDate::fromJulianDay(first_day), QDate::fromJulianDay(last_day)};
   ReadTotals(totals, result);
   totals.EnableControls();
   return result;

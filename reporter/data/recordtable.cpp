@@ -5,6 +5,7 @@
 #include <QTime>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "common/datetime.h"
 #include "common/error.h"
@@ -12,6 +13,30 @@
 #include "common/timetext.h"
 
 namespace ravell {
+
+namespace {
+
+// Sorts records by their packed keys, those of equal keys in record order,
+// as sorting the (key, record) pairs would, in a few linear passes of eleven
+// bits each; a table already in key order costs one look.
+void SortByKey(std::vector<std::pair<quint64, int>>& keyed, int bits) {
+  if (std::is_sorted(keyed.begin(), keyed.end())) return;
+  constexpr int kDigit = 11;
+  constexpr quint64 kMask = (quint64{1} << kDigit) - 1;
+  std::vector<std::pair<quint64, int>> out(keyed.size());
+  std::vector<size_t> count(size_t{1} << kDigit);
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const auto& k : keyed) ++count[(k.first >> shift) & kMask];
+    if (count[keyed.front().first >> shift & kMask] == keyed.size()) continue;  // one digit
+    size_t sum = 0;
+    for (size_t& c : count) sum += std::exchange(c, sum);
+    for (const auto& k : keyed) out[count[(k.first >> shift) & kMask]++] = k;
+    keyed.swap(out);
+  }
+}
+
+}  // namespace
 
 int CompareText(const QString& a, const QString& b) {
   const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -91,7 +116,7 @@ RecordTable::RecordTable(QString name, QList<FieldDef> fields)
   for (int f = 0; f < fields_.size(); ++f) {
     field_index_.insert(fields_[f].name, f);
     if (fields_[f].type == FieldType::kText) {
-      columns_[static_cast<size_t>(f)].pool = std::make_unique<TextPool>();
+      columns_[static_cast<size_t>(f)].pool = std::make_shared<TextPool>();
     }
   }
   buffer_.table_ = this;
@@ -101,16 +126,29 @@ RecordTable::RecordTable(QString name, QList<FieldDef> fields)
 
 int RecordTable::FieldIndex(const QString& name) const { return field_index_.value(name, -1); }
 
+TextPool& RecordTable::OwnPool(int field) {
+  std::shared_ptr<TextPool>& pool = columns_[static_cast<size_t>(field)].pool;
+  if (pool.use_count() > 1) pool = std::make_shared<TextPool>(*pool);
+  return *pool;
+}
+
 int RecordTable::InternText(int field, const QString& text) {
   const int size = fields_[field].size;
-  return columns_[static_cast<size_t>(field)].pool->Intern(
-      size > 0 && text.size() > size ? text.left(size) : text);
+  return OwnPool(field).Intern(size > 0 && text.size() > size ? text.left(size) : text);
 }
 
 int RecordTable::AddDistinctText(int field, const QString& text) {
   const int size = fields_[field].size;
   if (size > 0 && text.size() > size) return InternText(field, text);  // cut texts may meet
-  return columns_[static_cast<size_t>(field)].pool->AddDistinct(text);
+  return OwnPool(field).AddDistinct(text);
+}
+
+void RecordTable::ShareTexts(int field, const RecordTable& from, int from_field) {
+  if (fields_[field].type != FieldType::kText ||
+      from.fields_[from_field].type != FieldType::kText) {
+    throw Error(QStringLiteral("%1: Field '%2' holds no texts").arg(name_, fields_[field].name));
+  }
+  columns_[static_cast<size_t>(field)].pool = from.columns_[static_cast<size_t>(from_field)].pool;
 }
 
 const TextPool& RecordTable::Pool(int field) const {
@@ -252,23 +290,26 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
                           ? &columns_[static_cast<size_t>(f)].pool->Ranks()
                           : nullptr);
     }
+    // Field by field over all records: one kind of value per loop.
     std::vector<std::pair<quint64, int>> keyed(static_cast<size_t>(records_));
-    for (int r = 0; r < records_; ++r) {
-      quint64 key = 0;
-      for (size_t k = 0; k < order.fields.size(); ++k) {
-        const int f = order.fields[k];
-        const Column& column = columns_[static_cast<size_t>(f)];
+    for (int r = 0; r < records_; ++r) keyed[static_cast<size_t>(r)] = {0, r};
+    for (size_t k = 0; k < order.fields.size(); ++k) {
+      const Column& column = columns_[static_cast<size_t>(order.fields[k])];
+      const int width = spans[k].second;
+      const qint64 low = spans[k].first;
+      const std::vector<int>* rank = ranks[k];
+      const bool nulls = !column.null.empty();
+      for (size_t r = 0; r < keyed.size(); ++r) {
         quint64 part = 0;
-        if (column.null.empty() || !column.null[static_cast<size_t>(r)]) {
-          const qint64 value = column.cells[static_cast<size_t>(r)].i;
-          part = ranks[k] ? static_cast<quint64>((*ranks[k])[static_cast<size_t>(value)]) + 1
-                          : static_cast<quint64>(value - spans[k].first) + 1;
+        if (!nulls || !column.null[r]) {
+          const qint64 value = column.cells[r].i;
+          part = rank ? static_cast<quint64>((*rank)[static_cast<size_t>(value)]) + 1
+                      : static_cast<quint64>(value - low) + 1;
         }
-        key = (key << spans[k].second) | part;
+        keyed[r].first = (keyed[r].first << width) | part;
       }
-      keyed[static_cast<size_t>(r)] = {key, r};
     }
-    std::sort(keyed.begin(), keyed.end());
+    SortByKey(keyed, bits);
     for (int r = 0; r < records_; ++r) order.records[static_cast<size_t>(r)] = keyed[r].second;
   } else {
     std::stable_sort(order.records.begin(), order.records.end(), [&](int a, int b) {
@@ -600,6 +641,34 @@ bool RecordTable::IsFirstInGroup(int level) const {
   return !SameGroup(view[static_cast<size_t>(pos_) - 1], view[static_cast<size_t>(pos_)], level);
 }
 
+std::vector<int> RecordTable::GroupStartLevels() const {
+  const std::vector<int>& view = ViewRecords();
+  const KeyOrder* order = Active();
+  const int fields = order ? static_cast<int>(order->fields.size()) : 0;
+  std::vector<int> levels(view.size(), fields + 1);
+  if (!view.empty()) levels[0] = 1;
+  // From the last key field to the first, so the first that differs stays.
+  // Equal texts share one id, so ids tell texts apart as their ranks do.
+  for (int level = fields; level >= 1; --level) {
+    const int field = order->fields[static_cast<size_t>(level) - 1];
+    const Column& column = columns_[static_cast<size_t>(field)];
+    const bool is_double = fields_[field].type == FieldType::kDouble;
+    for (size_t i = 1; i < view.size(); ++i) {
+      const size_t a = static_cast<size_t>(view[i - 1]), b = static_cast<size_t>(view[i]);
+      bool differ;
+      if (!column.null.empty() && (column.null[a] || column.null[b])) {
+        differ = column.null[a] != column.null[b];
+      } else if (is_double) {
+        differ = column.cells[a].d < column.cells[b].d || column.cells[b].d < column.cells[a].d;
+      } else {
+        differ = column.cells[a].i != column.cells[b].i;
+      }
+      if (differ) levels[i] = level;
+    }
+  }
+  return levels;
+}
+
 void RecordTable::DefineGroupSum(const QString& name, const QString& field, int level) {
   const int f = FieldIndex(field);
   if (f < 0) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, field));
@@ -668,7 +737,7 @@ void RecordTable::Clear() {
   for (Column& column : columns_) {
     column.cells.clear();
     column.null.clear();
-    if (column.pool) column.pool->Clear();
+    if (column.pool) column.pool = std::make_shared<TextPool>();
   }
   records_ = 0;
   state_ = State::kBrowse;
@@ -823,6 +892,66 @@ RecordTable::Buffer& RecordTable::Edit() {
   state_ = State::kEdit;
   edit_record_ = record;
   return buffer_;
+}
+
+void RecordTable::AppendCopies(const RecordTable& from, const std::vector<int>& records,
+                               const std::vector<std::pair<int, int>>& fields) {
+  const size_t first = static_cast<size_t>(records_);
+  const size_t total = first + records.size();
+  std::vector<std::uint8_t> named(columns_.size(), 0);
+  for (const auto& [to, source] : fields) {
+    if (fields_[to].type != from.fields_[source].type)
+      throw Error(QStringLiteral("%1: Field '%2' differs in type").arg(name_, fields_[to].name));
+    named[static_cast<size_t>(to)] = 1;
+    Column& column = columns_[static_cast<size_t>(to)];
+    const Column& in = from.columns_[static_cast<size_t>(source)];
+    const bool same_texts = column.pool == in.pool;
+    column.cells.resize(total);
+    if (!in.null.empty() || !column.null.empty()) column.null.resize(total, 0);
+    if (in.null.empty() && (!column.pool || same_texts)) {
+      for (size_t i = 0; i < records.size(); ++i)
+        column.cells[first + i] = {in.cells[static_cast<size_t>(records[i])].i};
+      continue;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+      const size_t r = static_cast<size_t>(records[i]);
+      const bool null = !in.null.empty() && in.null[r] != 0;
+      if (!column.null.empty()) column.null[first + i] = null ? 1 : 0;
+      if (null) {
+        column.cells[first + i].i = 0;
+      } else if (column.pool && !same_texts) {
+        column.cells[first + i].i = InternText(to, in.pool->Text(static_cast<int>(in.cells[r].i)));
+      } else {
+        column.cells[first + i] = {in.cells[r].i};
+      }
+    }
+  }
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    if (named[f]) continue;
+    Column& column = columns_[f];
+    column.cells.resize(total, {0});
+    if (column.null.empty()) column.null.assign(first, 0);
+    column.null.resize(total, 1);
+  }
+  records_ = static_cast<int>(total);
+  state_ = State::kBrowse;
+  InvalidateRecords();
+  if (!records.empty()) follow_record_ = records_ - 1;
+  Changed();
+}
+
+void RecordTable::SetTextIds(int field, int first, const std::vector<int>& ids) {
+  Column& column = columns_[static_cast<size_t>(field)];
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const size_t r = static_cast<size_t>(first) + i;
+    if (r >= column.cells.size()) break;
+    const bool null = ids[i] < 0;
+    if (null && column.null.empty()) column.null.assign(column.cells.size(), 0);
+    if (!column.null.empty()) column.null[r] = null ? 1 : 0;
+    column.cells[r].i = null ? 0 : ids[i];
+  }
+  InvalidateRecords();
+  Changed();
 }
 
 void RecordTable::SetValue(int field, const QVariant& value) {

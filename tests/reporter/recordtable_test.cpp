@@ -247,6 +247,8 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
             if (!log.IsNull(other, d_rate)) rate += log.Double(other, d_rate);
           }
           ASSERT_EQ(log.IsFirstInGroup(level), first) << "level " << level;
+          ASSERT_EQ(log.GroupStartLevels()[static_cast<size_t>(p)] <= level, first)
+              << "level " << level;
           if (level <= 5) {
             ASSERT_DOUBLE_EQ(log.GroupSum(QStringLiteral("SumTime%1").arg(level)), time);
             ASSERT_NEAR(log.GroupSum(QStringLiteral("SumRate%1").arg(level)), rate, 1e-9);
