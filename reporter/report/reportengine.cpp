@@ -121,6 +121,7 @@ struct ElementPlan {
   Role role;
   int level = 0;
   int field = -1;
+  const FontMeasure* measure = nullptr;  // of the element's font, found once
 };
 
 struct BandPlan {
@@ -230,6 +231,7 @@ class Layout {
     if (!band) return plan;
     for (const ReportElement& element : band->elements) {
       ElementPlan e{&element, Role::kCaption};
+      e.measure = &measure_.Metrics(element.font);
       const QString& name = element.name;
       if (element.kind == ReportElementKind::kLabel) {
         e.role = Role::kCaption;
@@ -450,7 +452,7 @@ class Layout {
       const ReportElement& element = *e.element;
       if (element.top >= band.height) continue;  // parked outside its band
       const QString text = Evaluate(e, record, level);
-      const FontMeasure& metrics = measure_.Metrics(element.font);
+      const FontMeasure& metrics = *e.measure;
       if (element.auto_stretch) {
         QStringList lines;
         for (const QString& line : SplitLines(text))
