@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "common/datetime.h"
@@ -37,6 +39,44 @@ void SortByKey(std::vector<std::pair<quint64, int>>& keyed, int bits) {
 }
 
 }  // namespace
+
+int RecordTable::RankDoubles(const Column& column, std::vector<int>& ranks) const {
+  // Values that compare equal (0 and -0) share a rank; a NaN compares equal
+  // to every value, which no rank can say.
+  constexpr size_t kMostDistinct = 1 << 16;
+  const auto key = [](double value) { return value == 0 ? 0.0 : value; };
+  std::unordered_map<double, int> rank_of;
+  const bool nulls = !column.null.empty();
+  // Neighbouring records often share a value: looked up once for the run.
+  double last = 0;
+  bool any = false;
+  for (int r = 0; r < records_; ++r) {
+    if (nulls && column.null[static_cast<size_t>(r)]) continue;
+    const double value = column.cells[static_cast<size_t>(r)].d;
+    if (std::isnan(value)) return -1;
+    if (any && key(value) == last) continue;
+    last = key(value);
+    any = true;
+    if (rank_of.emplace(last, 0).second && rank_of.size() > kMostDistinct) return -1;
+  }
+  std::vector<double> values;
+  values.reserve(rank_of.size());
+  for (const auto& [value, rank] : rank_of) values.push_back(value);
+  std::sort(values.begin(), values.end());
+  for (size_t i = 0; i < values.size(); ++i) rank_of[values[i]] = static_cast<int>(i);
+  ranks.assign(static_cast<size_t>(records_), 0);
+  int last_rank = 0;
+  any = false;
+  for (int r = 0; r < records_; ++r) {
+    if (nulls && column.null[static_cast<size_t>(r)]) continue;
+    const double value = key(column.cells[static_cast<size_t>(r)].d);
+    if (!any || value != last) last_rank = rank_of[value];
+    last = value;
+    any = true;
+    ranks[static_cast<size_t>(r)] = last_rank;
+  }
+  return static_cast<int>(values.size());
+}
 
 int CompareText(const QString& a, const QString& b) {
   const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -252,18 +292,25 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
   std::iota(order.records.begin(), order.records.end(), 0);
   // Packs the key of each record into one 64-bit number when the fields'
   // value spans fit; sorting plain numbers is several times quicker than
-  // comparing field by field. Doubles and wide spans take the general path.
-  std::vector<std::pair<qint64, int>> spans;  // minimum, bits
+  // comparing field by field. A double takes the rank of its value among
+  // the column's distinct values (a rate has few); wide spans and columns of
+  // many distinct doubles take the general path.
+  std::vector<std::pair<qint64, int>> spans;                        // minimum, bits
+  std::vector<std::vector<int>> double_ranks(order.fields.size());  // by record
   int bits = 0;
   bool packable = true;
-  for (int f : order.fields) {
+  for (size_t k = 0; k < order.fields.size(); ++k) {
+    const int f = order.fields[k];
     const Column& column = columns_[static_cast<size_t>(f)];
-    if (fields_[f].type == FieldType::kDouble) {
-      packable = false;
-      break;
-    }
     qint64 low = 0, high = 0;
-    if (fields_[f].type == FieldType::kText) {
+    if (fields_[f].type == FieldType::kDouble) {
+      const int distinct = RankDoubles(column, double_ranks[k]);
+      if (distinct < 0) {
+        packable = false;
+        break;
+      }
+      high = distinct;
+    } else if (fields_[f].type == FieldType::kText) {
       high = column.pool->size();
     } else if (records_ > 0) {
       const auto [min, max] =
@@ -298,13 +345,15 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
       const int width = spans[k].second;
       const qint64 low = spans[k].first;
       const std::vector<int>* rank = ranks[k];
+      const std::vector<int>& by_record = double_ranks[k];
       const bool nulls = !column.null.empty();
       for (size_t r = 0; r < keyed.size(); ++r) {
         quint64 part = 0;
         if (!nulls || !column.null[r]) {
           const qint64 value = column.cells[r].i;
-          part = rank ? static_cast<quint64>((*rank)[static_cast<size_t>(value)]) + 1
-                      : static_cast<quint64>(value - low) + 1;
+          part = !by_record.empty() ? static_cast<quint64>(by_record[r]) + 1
+                 : rank             ? static_cast<quint64>((*rank)[static_cast<size_t>(value)]) + 1
+                                    : static_cast<quint64>(value - low) + 1;
         }
         keyed[r].first = (keyed[r].first << width) | part;
       }
@@ -559,23 +608,6 @@ int RecordTable::Current() const {
   return pos_ < static_cast<int>(view.size()) ? view[static_cast<size_t>(pos_)] : -1;
 }
 
-bool RecordTable::IsNull(int record, int field) const {
-  const Column& column = columns_[static_cast<size_t>(field)];
-  return !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
-}
-
-qint64 RecordTable::Int(int record, int field) const {
-  return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].i;
-}
-
-double RecordTable::Double(int record, int field) const {
-  return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].d;
-}
-
-int RecordTable::TextId(int record, int field) const {
-  return static_cast<int>(Int(record, field));
-}
-
 const QString& RecordTable::Text(int record, int field) const {
   return columns_[static_cast<size_t>(field)].pool->Text(TextId(record, field));
 }
@@ -711,6 +743,17 @@ double RecordTable::GroupSum(const QString& name) const {
       here, view.end(), [&](int record) { return SameGroup(record, current, def->level); });
   return prefix[static_cast<size_t>(last - view.begin())] -
          prefix[static_cast<size_t>(first - view.begin())];
+}
+
+double RecordTable::SumOver(const QString& name, int first, int end) const {
+  const auto def = std::find_if(sums_.begin(), sums_.end(),
+                                [&](const GroupSumDef& sum) { return sum.name == name; });
+  if (def == sums_.end()) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+  const std::vector<double>& prefix = Prefix(def->field);
+  const int size = static_cast<int>(prefix.size()) - 1;
+  first = std::clamp(first, 0, size);
+  end = std::clamp(end, first, size);
+  return prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(first)];
 }
 
 bool RecordTable::FindKey(const QVariantList& values) {

@@ -159,11 +159,19 @@ class RecordTable {
   QVariant Value(int field) const;
   QVariant Value(const QString& field) const;
   // Typed access by record number, for walkers that must be quick.
-  bool IsNull(int record, int field) const;
-  qint64 Int(int record, int field) const;
-  double Double(int record, int field) const;
+  // Inline: walkers of other layers call them once per record.
+  bool IsNull(int record, int field) const {
+    const Column& column = columns_[static_cast<size_t>(field)];
+    return !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
+  }
+  qint64 Int(int record, int field) const {
+    return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].i;
+  }
+  double Double(int record, int field) const {
+    return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].d;
+  }
   const QString& Text(int record, int field) const;
-  int TextId(int record, int field) const;
+  int TextId(int record, int field) const { return static_cast<int>(Int(record, field)); }
   QVariant RecordValue(int record, int field) const;
   // The value as the grids show it.
   QString DisplayText(int record, int field) const;
@@ -191,6 +199,9 @@ class RecordTable {
   // of the active order (0: the whole view); records without a value add 0.
   void DefineGroupSum(const QString& name, const QString& field, int level);
   double GroupSum(const QString& name) const;
+  // The same sum's field over the view positions [first, end): a group's
+  // GroupSum when they are its bounds, for walkers that know them.
+  double SumOver(const QString& name, int first, int end) const;
 
   // Makes current the first record of the view whose first key fields equal
   // the values; false (and the cursor unchanged) when there is none.
@@ -272,6 +283,9 @@ class RecordTable {
   const KeyOrder* Active() const;
   KeyOrder* FindOrder(const QString& name);
   void BuildOrder(KeyOrder& order) const;
+  // Each record's rank among the distinct values of a double column (-1 for
+  // a column those ranks cannot order); returns how many there are.
+  int RankDoubles(const Column& column, std::vector<int>& ranks) const;
   void EnsureView() const;
   void InvalidateView();
   void InvalidateRecords();
