@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -187,6 +188,34 @@ TEST_F(ControlTest, RefusesWhatTheWindowDoesNotOfferAndChangesNothing) {
   EXPECT_EQ(refused([&] { control.Insert("Old", "Alpha", "nine", "10:00:00"); }),
             "'nine' is not a valid time");
   EXPECT_TRUE(side.shown.shown.isEmpty());
+}
+
+TEST(ControlSetUpTest, NothingRunsBeforeTheFirstSetUpIsDone) {
+  // A first start beside the Notes link runs only the options dialog.
+  QTemporaryDir folder;
+  WriteFileAtomic(folder.path() + "/libnotesbridge.so", "");
+  ManualClock clock{EncodeDate(kDay) + EncodeTime(9, 0, 0)};
+  RecordingMessages shown;
+  RoutedMessages routed{shown};
+  Tracker tracker(TrackerEnvironment{folder.path(), &clock, &routed, {}});
+  tracker.Start(nullptr);
+  ASSERT_TRUE(tracker.setup_mode());
+  TrackerControl control(tracker, routed);
+  const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  for (const std::function<void()>& command : std::initializer_list<std::function<void()>>{
+           [&] { control.Start("Report", "Alpha"); }, [&] { control.Pause(); },
+           [&] { control.Stop(); }, [&] { control.Switch(0); },
+           [&] { control.Insert("Old", "Alpha", "8:00:00", "9:00:00"); }}) {
+    try {
+      command();
+      ADD_FAILURE() << "not refused";
+    } catch (const ControlError& e) {
+      EXPECT_EQ(e.kind(), ControlError::Kind::kRefused);
+      EXPECT_TRUE(e.message().contains("set-up")) << e.message().toStdString();
+    }
+  }
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+  EXPECT_TRUE(shown.shown.isEmpty());
 }
 
 TEST_F(ControlTest, AnErrorOnTheWayIsAnsweredNotShown) {

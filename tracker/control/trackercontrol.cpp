@@ -50,6 +50,11 @@ TrackerControl::TrackerControl(Tracker& tracker, RoutedMessages& messages,
     : tracker_(tracker), messages_(messages), busy_(std::move(busy)) {}
 
 void TrackerControl::CheckNotBusy() const {
+  // During the first set-up only the options dialog runs, and nothing
+  // started then would be saved at shutdown.
+  if (tracker_.setup_mode() || tracker_.quit_requested()) {
+    Refuse(QStringLiteral("Ravell is not set up yet; finish its set-up in its window first."));
+  }
   if (tracker_.session().pause_dialog_open() || (busy_ && busy_())) {
     Refuse(QStringLiteral("Ravell waits for an answer in one of its windows; answer it first."));
   }
