@@ -275,6 +275,18 @@ class QuickRecordReader {
     return true;
   }
 
+  // The records as written, and whether nothing follows the last of them
+  // that could begin a record with bytes after the data (no "<"). False as
+  // soon as one record is not as written.
+  bool ReadAllWritten(std::vector<DayLogRecordView>* records) {
+    DayLogRecordView record;
+    for (qsizetype at; (at = data_.indexOf(kRecordStart, pos_)) >= 0; pos_ = record.end) {
+      if (!ReadWritten(at, &record)) return false;
+      records->push_back(record);
+    }
+    return data_.indexOf('<', pos_) < 0;
+  }
+
  private:
   bool Has(qsizetype at, QByteArrayView text) const {
     return at + text.size() <= data_.size() && data_.sliced(at, text.size()) == text;
@@ -503,15 +515,33 @@ void LogRecordsLoader::Add(const DayLogRecordView& view, int source) {
   if (sources_ >= 0) stats_.source_of_record.push_back(source);
 }
 
-void LogRecordsLoader::AddAll(QByteArrayView data, int source, RecordScan scan) {
+void LogRecordsLoader::AddSources(QByteArrayView data, const std::vector<qsizetype>& starts,
+                                  int first_source, RecordScan scan) {
+  // Records come in the order of their offsets: the source only moves on.
+  const int count = static_cast<int>(starts.size());
+  int k = -1;
   DayLogRecordView view;
+  const auto add = [&](auto& reader) {
+    while (reader.Next(&view)) {
+      while (k + 1 < count && starts[static_cast<size_t>(k + 1)] <= view.begin) ++k;
+      Add(view, k < 0 ? -1 : first_source + k);
+    }
+  };
   if (scan == RecordScan::kGeneral) {
     DayLogRecordReader reader(data);
-    while (reader.Next(&view)) Add(view, source);
+    add(reader);
   } else {
     QuickRecordReader reader(data);
-    while (reader.Next(&view)) Add(view, source);
+    add(reader);
   }
+}
+
+bool LogRecordsLoader::AddIfWritten(QByteArrayView data, int source) {
+  std::vector<DayLogRecordView>& records = written_;
+  records.clear();
+  if (!QuickRecordReader(data).ReadAllWritten(&records)) return false;
+  for (const DayLogRecordView& record : records) Add(record, source);
+  return true;
 }
 
 LoadStats LogRecordsLoader::Finish() {
@@ -526,25 +556,7 @@ LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, Progr
   const int source_count = source_starts ? static_cast<int>(source_starts->size()) : -1;
   LogRecordsLoader loader(log_records, meter, source_count);
   log_records.Reserve(static_cast<int>(data.size() / 160));  // about one record per line
-  // Records come in the order of their offsets: the source only moves on.
-  int source = -1;
-  DayLogRecordView view;
-  const auto add = [&](auto& reader) {
-    while (reader.Next(&view)) {
-      while (source + 1 < source_count &&
-             (*source_starts)[static_cast<size_t>(source + 1)] <= view.begin) {
-        ++source;
-      }
-      loader.Add(view, source);
-    }
-  };
-  if (scan == RecordScan::kGeneral) {
-    DayLogRecordReader reader(data);
-    add(reader);
-  } else {
-    QuickRecordReader reader(data);
-    add(reader);
-  }
+  loader.AddSources(data, source_starts ? *source_starts : std::vector<qsizetype>(), 0, scan);
   return loader.Finish();
 }
 

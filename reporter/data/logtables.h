@@ -156,8 +156,16 @@ class LogRecordsLoader {
   LogRecordsLoader& operator=(const LogRecordsLoader&) = delete;
   // One TaskInstance element: a record, or one that could not be read.
   void Add(const DayLogRecordView& view, int source = -1);
-  // Every TaskInstance element of escaped bytes.
-  void AddAll(QByteArrayView data, int source = -1, RecordScan scan = RecordScan::kQuick);
+  // Every TaskInstance element of escaped bytes whose sources begin at
+  // `starts` (ascending), numbered from `first_source`; a record belongs to
+  // the source its "<TaskInstance>" lies in (-1 before the first).
+  void AddSources(QByteArrayView data, const std::vector<qsizetype>& starts, int first_source,
+                  RecordScan scan = RecordScan::kQuick);
+  // The records of one source on its own, when that reads them exactly as
+  // the whole consolidated text would: each record as the programs write
+  // it, and no "<" after the last, so no record can begin across the end.
+  // False, and nothing added, otherwise.
+  bool AddIfWritten(QByteArrayView data, int source);
   // Leaves the order "TasksByProject" active on the first record.
   LoadStats Finish();
 
@@ -168,6 +176,7 @@ class LogRecordsLoader {
   int sources_;
   LoadStats stats_;
   std::unique_ptr<Caches> caches_;
+  std::vector<DayLogRecordView> written_;
 };
 
 // Fills LogRecords from the consolidated log's bytes: every TaskInstance

@@ -8,6 +8,7 @@
 
 #include "common/atomicfile.h"
 #include "common/error.h"
+#include "consolidateload.h"
 #include "consolidation.h"
 #include "startsnapshot.h"
 
@@ -34,16 +35,26 @@ bool ReporterStartup::Run() {
   }
   StartSnapshot snapshot;
   if (!TakeSnapshot(listing, &snapshot)) {
-    Consolidation consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
-    if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-    // Two text elements (task and project) per record.
-    ProgressMeter meter(progress_, 2 * consolidation.lines);
-    std::vector<qsizetype> starts;
-    starts.reserve(static_cast<size_t>(consolidation.sources.size()));
-    for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
-    snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts);
-    consolidation.bytes = QByteArray();  // the records hold what is needed now
-    meter.Finish();
+    Consolidation consolidation;
+    if (plain_load_) {
+      consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
+      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+      // Two text elements (task and project) per record.
+      ProgressMeter meter(progress_, 2 * consolidation.lines);
+      std::vector<qsizetype> starts;
+      starts.reserve(static_cast<size_t>(consolidation.sources.size()));
+      for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
+      snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts,
+                                     RecordScan::kGeneral);
+      consolidation.bytes = QByteArray();  // the records hold what is needed now
+      meter.Finish();
+    } else {
+      consolidation = ConsolidateAndLoad(program_folder_, listing, messages_, progress_,
+                                         tables_.log_records, &snapshot.load);
+      // Loaded with the consolidation: the step is done.
+      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+      ProgressMeter(progress_, 2 * consolidation.lines).Finish();
+    }
     snapshot.files = consolidation.files;
     snapshot.lines = consolidation.lines;
     snapshot.total = consolidation.total;

@@ -32,6 +32,9 @@ class ReporterStartup {
 
   // Off: every start consolidates in full and keeps no snapshot.
   void SetUseSnapshot(bool on) { use_snapshot_ = on; }
+  // On: the whole consolidated text is composed first and read by the
+  // general reader alone, the plain way the one-pass load must match.
+  void SetPlainLoad(bool on) { plain_load_ = on; }
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   // False when there is nothing to show (no day log file): the program ends.
@@ -58,6 +61,7 @@ class ReporterStartup {
   const Clock* clock_ = &system_clock_;
   StartupResult result_;
   bool use_snapshot_ = true;
+  bool plain_load_ = false;
   // The start-up notes shown to the user, each a few lines whatever the
   // counts: the records that could not be read and the files that hold them;
   // the records whose TaskId appears more than once. Empty when all is well.

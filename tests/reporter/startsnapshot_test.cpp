@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <functional>
+#include <random>
 
 #include "../support/recordingmessages.h"
 #include "common/atomicfile.h"
@@ -61,11 +62,12 @@ class StartSnapshotTest : public ::testing::Test {
     }
   }
 
-  Outcome Start(bool use_snapshot = true) {
+  Outcome Start(bool use_snapshot = true, bool plain_load = false) {
     ReporterTables tables;
     RecordingMessages messages;
     ReporterStartup startup(dir_.path(), tables, messages);
     startup.SetUseSnapshot(use_snapshot);
+    startup.SetPlainLoad(plain_load);
     Outcome outcome;
     if (!startup.Run()) return outcome;
     outcome.warm = startup.result().warm;
@@ -210,6 +212,54 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
     EXPECT_EQ(after.total, full.total);
   }
   QLocale::setDefault(locale);
+}
+
+// The one-pass load reads files on their own while they are as written and
+// falls back to their concatenation after the first that is not; either
+// way it must give what the whole consolidated text gives: here with files
+// whose records run across their end, tails that could begin a record with
+// the next file, junk, empty files and an unreadable one, at random places
+// of the walk.
+TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
+  QByteArray line = ReadWholeFile(Path("Log/2024/6/2024_6_4.tl"));
+  line.truncate(line.indexOf('\n') + 1);
+  const QByteArray odd[] = {
+      "",
+      "<TaskInstance><Year>2024</Year><Month>6</Month>",  // runs into the next file
+      "<Task",
+      "Instance><Prolog></Prolog></TaskInstance>\r\n",
+      "junk <x> \r\n",
+      "<TaskInstance><Prolog></Prolog><Year>2024</Year><Month>6</Month><Day>1</Day>"
+      "<TimeStart>8:00:00</TimeStart><TimeEnd>9:00:00</TimeEnd><TimeDelta>1:00:00</TimeDelta>"
+      "<Name>\xfc\xbc</Name><Project>P</Project><TaskId>x</TaskId><Rate>1</Rate></TaskInstance>",
+      line,
+  };
+  std::mt19937 random(26);
+  QDirIterator it(Path("Log"), {"*.tl"}, QDir::Files, QDirIterator::Subdirectories);
+  QStringList days;
+  while (it.hasNext()) days << it.next();
+  days.sort();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (int n = 0; n < 6; ++n) {
+      const QString day = days[random() % days.size()];
+      const QString file = QStringLiteral("%1_%2.tl").arg(day.chopped(3)).arg(round * 10 + n);
+      WriteFileAtomic(file, odd[random() % std::size(odd)] + odd[random() % std::size(odd)]);
+    }
+    // A record that begins at the end of one file and goes on in the next.
+    const QString day = days[random() % days.size()].chopped(3);
+    WriteFileAtomic(day + "_a.tl", line + "<Task");
+    WriteFileAtomic(day + "_b.tl", "Instance>" + line.mid(14));
+    if (round == 3) {  // a day log that cannot be read
+      ASSERT_TRUE(QFile::link(Path("no-such-file"), days[days.size() / 2].chopped(3) + "_x.tl"));
+    }
+    Settle();
+    const Outcome plain = Start(false, true);
+    const Outcome one_pass = Start(false);
+    ASSERT_GT(plain.state.size(), 1000);
+    EXPECT_EQ(one_pass.state, plain.state);
+    EXPECT_EQ(one_pass.total, plain.total);
+  }
 }
 
 TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {
