@@ -89,14 +89,8 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   result_.warm = false;
   const QString path = StartSnapshotPath(program_folder_);
   if (!use_snapshot_ || !listing.complete || !QFileInfo::exists(path)) return false;
-  QByteArray bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const Error&) {
-    return false;
-  }
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
-  if (!ReadStartSnapshot(bytes, listing, total, snapshot, tables_.log_records)) return false;
+  if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records)) return false;
   // As the loading leaves it.
   tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
   tables_.log_records.First();
@@ -119,7 +113,7 @@ void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot)
   }
   try {
     if (trusted) {
-      WriteFileAtomic(path, ComposeStartSnapshot(snapshot, tables_.log_records));
+      WriteStartSnapshot(path, snapshot, tables_.log_records);
     } else if (QFileInfo::exists(path)) {
       QFile::remove(path);
     }
