@@ -1,8 +1,13 @@
 #include "consolidateload.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -29,13 +34,31 @@ struct FileRead {
 FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
   FileRead file;
   file.path = info.filePath();
-  QFile in(file.path);
+  const QByteArray name = QFile::encodeName(file.path);
   // Only regular files are opened: a pipe named *.tl would never end.
-  bool read = info.isFile() && in.open(QIODevice::ReadOnly);
+  const int fd = info.isFile() ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
+  bool read = fd >= 0;
   if (read) {
     file.stat = StatFile(file.path);
-    file.data = in.readAll();
-    read = in.error() == QFileDevice::NoError;
+    struct stat st;
+    read = ::fstat(fd, &st) == 0;
+    qint64 size = read ? st.st_size : 0;
+    // Read to the end, whatever the size said: the file may be growing.
+    file.data.resize(size + 1);
+    qsizetype done = 0;
+    while (read) {
+      if (done == file.data.size()) file.data.resize(2 * file.data.size() + 4096);
+      const ssize_t n =
+          ::read(fd, file.data.data() + done, static_cast<size_t>(file.data.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        read = n == 0;
+        break;
+      }
+      done += n;
+    }
+    file.data.truncate(done);
+    ::close(fd);
     file.opened = true;
     file.steady =
         file.stat.regular && file.stat.size == file.data.size() && StatFile(file.path) == file.stat;
@@ -74,7 +97,8 @@ class Stamper {
     }
     queued_bytes_ += data.size();
     queue_.push_back({index, data});
-    changed_.notify_one();
+    // Woken for a batch, not for each small file.
+    if (queued_bytes_ >= kBatch) changed_.notify_one();
   }
   // Waits for the stamps: each file's own afterwards.
   std::vector<LoadedDayFiles::Stamp>& Finish() {
@@ -89,6 +113,7 @@ class Stamper {
 
  private:
   static constexpr qsizetype kBehind = 16 << 20;
+  static constexpr qsizetype kBatch = 1 << 20;
   struct Job {
     int index;
     QByteArray data;
@@ -96,15 +121,21 @@ class Stamper {
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return !queue_.empty() || done_; });
+      changed_.wait(lock, [this] { return queued_bytes_ >= kBatch || done_; });
       if (queue_.empty()) return;
-      Job job = std::move(queue_.front());
-      queue_.pop_front();
+      // The whole batch, then sleep until the next.
+      std::deque<Job> batch;
+      batch.swap(queue_);
       lock.unlock();
-      // Each file's own entry, which no other thread touches meanwhile.
-      stamps_[static_cast<size_t>(job.index)] = LoadedDayFiles::StampOf(job.data, {});
+      qsizetype bytes = 0;
+      for (Job& job : batch) {
+        // Each file's own entry, which no other thread touches meanwhile.
+        stamps_[static_cast<size_t>(job.index)] = LoadedDayFiles::StampOf(job.data, {});
+        bytes += job.data.size();
+      }
+      batch.clear();
       lock.lock();
-      queued_bytes_ -= job.data.size();
+      queued_bytes_ -= bytes;
     }
   }
 
@@ -128,24 +159,27 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
     shown = true;
     messages.Show(text, QString(), icon, MsgButtons::kOk);
   };
-  qsizetype expected = 0;
-  for (const LogFolderFiles& folder : listing.found) {
-    for (const QFileInfo& info : folder.files) expected += info.size();
-  }
   LogRecordsLoader loader(log_records, nullptr, listing.count);
-  log_records.Reserve(static_cast<int>(expected / 150));  // about one record per line
 
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
   std::unique_ptr<AtomicFileWriter> total;
   QString write_error;
-  const auto write = [&](const QByteArray& bytes) {
+  // A megabyte at a time: a write per small file would cost more than it.
+  QByteArray pending;
+  const auto flush = [&] {
     if (!total) return;
     try {
-      total->Append(bytes);
+      total->Append(pending);
     } catch (const FileError& error) {
       write_error = error.message();
       total.reset();
     }
+    pending.clear();
+  };
+  const auto write = [&](const QByteArray& bytes) {
+    if (!total) return;
+    pending += bytes;
+    if (pending.size() >= (1 << 20)) flush();
   };
   try {
     total = std::make_unique<AtomicFileWriter>(path);
@@ -195,6 +229,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
     }
   }
   write(tail);
+  flush();
   if (rest_first >= 0) {
     rest += tail;
     loader.AddSources(rest, rest_starts, rest_first);

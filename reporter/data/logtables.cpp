@@ -289,7 +289,8 @@ class QuickRecordReader {
 
  private:
   bool Has(qsizetype at, QByteArrayView text) const {
-    return at + text.size() <= data_.size() && data_.sliced(at, text.size()) == text;
+    return at + text.size() <= data_.size() &&
+           std::memcmp(data_.data() + at, text.data(), static_cast<size_t>(text.size())) == 0;
   }
   qsizetype SkipBlanks(qsizetype at) const {
     while (at < data_.size() && IsBlankByte(data_[at])) ++at;
@@ -346,7 +347,10 @@ quint64 HashBytes(QByteArrayView bytes) {
   quint64 w = 0;
   std::memcpy(&w, p, static_cast<size_t>(n));
   h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
-  return h ^ (h >> 29);
+  // The table takes the low bits: the high ones are folded in.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
 }
 
 // The text id of each distinct escaped text of a column, so that a text met
