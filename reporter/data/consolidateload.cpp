@@ -7,8 +7,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -70,13 +72,33 @@ FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
   return file;
 }
 
-QByteArray Escaped(const QByteArray& data) {
-  const bool high = std::any_of(data.begin(), data.end(),
-                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (!high) return data;
-  QByteArray out;
-  AppendEscaped(out, data.constData(), data.size());
-  return out;
+// The CR bytes of a day log (one per record), and whether it has a byte the
+// escape rule changes: one pass, eight bytes at a time.
+struct ByteCounts {
+  int lines = 0;
+  bool high = false;
+};
+ByteCounts CountBytes(const QByteArray& data) {
+  constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL, kCr = 0x0D0D0D0D0D0D0D0DULL;
+  ByteCounts counts;
+  quint64 high = 0;
+  const char* p = data.constData();
+  const char* const end = p + data.size();
+  for (; end - p >= 8; p += 8) {
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    high |= w;
+    // Exactly the bytes equal to CR get their top bit.
+    const quint64 x = w ^ kCr;
+    const quint64 zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    counts.lines += std::popcount(zero);
+  }
+  for (; p < end; ++p) {
+    high |= static_cast<unsigned char>(*p);
+    counts.lines += *p == '\r';
+  }
+  counts.high = (high & 0x8080808080808080ULL) != 0;
+  return counts;
 }
 
 // Stamps the files' bytes on a thread of its own while the records are
@@ -206,8 +228,13 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
           result.sources.append({file.path, offset, {}, file.stat, file.steady});
           const int source = static_cast<int>(result.sources.size()) - 1;
           stamper.Take(source, file.data);
-          result.lines += static_cast<int>(std::count(file.data.begin(), file.data.end(), '\r'));
-          const QByteArray escaped = Escaped(file.data);
+          const ByteCounts counts = CountBytes(file.data);
+          result.lines += counts.lines;
+          QByteArray escaped = file.data;
+          if (counts.high) {
+            escaped.clear();
+            AppendEscaped(escaped, file.data.constData(), file.data.size());
+          }
           write(escaped);
           if (rest_first < 0 && !loader.AddIfWritten(escaped, source)) rest_first = source;
           if (rest_first >= 0) {

@@ -374,7 +374,8 @@ class TextCache {
       const Entry& entry = entries_[slots_[slot] - 1];
       if (entry.hash == hash && Key(entry) == escaped) return entry.id;
     }
-    const QString text = FromFileText(UnescapeText(escaped.toByteArray()));
+    const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
+                                               : FromFileText(escaped);
     // A text cut to the field's size may equal another text, and an empty
     // one a record's missing text; only those need the pool's own lookup.
     const int id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
