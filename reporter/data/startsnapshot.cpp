@@ -203,7 +203,8 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
   *snapshot = StartSnapshot();
   if (!listing.complete || !total_now.exists || !total_now.regular) return false;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  // Unbuffered: the summing reader buffers; a second buffer would copy every byte again.
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   const qint64 body = file.size() - 8;
   if (body < static_cast<qint64>(sizeof kMagic)) return false;
   SummingReader reader(file, body);
