@@ -134,7 +134,7 @@ class Stamper {
   }
 
  private:
-  static constexpr qsizetype kBehind = 16 << 20;
+  static constexpr qsizetype kBehind = 4 << 20;
   static constexpr qsizetype kBatch = 1 << 20;
   struct Job {
     int index;

@@ -372,7 +372,7 @@ class TextCache {
     size_t slot = static_cast<size_t>(hash) & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
       const Entry& entry = entries_[slots_[slot] - 1];
-      if (entry.hash == hash && Key(entry) == escaped) return entry.id;
+      if (entry.hash == static_cast<quint32>(hash) && Key(entry) == escaped) return entry.id;
     }
     const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
                                                : FromFileText(escaped);
@@ -381,16 +381,18 @@ class TextCache {
     const int id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
                        ? table_.AddDistinctText(field_, text)
                        : table_.InternText(field_, text);
-    entries_.push_back({hash, static_cast<qsizetype>(keys_.size()), escaped.size(), id});
+    entries_.push_back({static_cast<quint32>(hash), static_cast<quint32>(keys_.size()),
+                        static_cast<quint32>(escaped.size()), id});
     keys_.append(escaped.data(), static_cast<size_t>(escaped.size()));
     slots_[slot] = static_cast<quint32>(entries_.size());
     return id;
   }
 
  private:
+  // Small, as there is one for nearly every record while loading.
   struct Entry {
-    quint64 hash;
-    qsizetype offset, size;
+    quint32 hash;  // its low half; the slot comes from the same bits
+    quint32 offset, size;
     int id;
   };
   QByteArrayView Key(const Entry& entry) const {
@@ -400,7 +402,7 @@ class TextCache {
     slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
     const size_t mask = slots_.size() - 1;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      size_t slot = static_cast<size_t>(entries_[i].hash) & mask;
+      size_t slot = entries_[i].hash & mask;
       while (slots_[slot] != 0) slot = (slot + 1) & mask;
       slots_[slot] = static_cast<quint32>(i + 1);
     }

@@ -443,6 +443,7 @@ void RecordTable::InvalidateView() {
 }
 
 void RecordTable::InvalidateRecords() {
+  ++records_version_;
   for (KeyOrder& order : orders_) order.built = false;
   InvalidateView();
 }

@@ -23,6 +23,7 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
 
 bool ReporterStartup::Run() {
   result_ = StartupResult();
+  deferred_.reset();
   tables_.log_records.Clear();
   tables_.sources.Clear();
   tables_.day_files.Clear();
@@ -61,7 +62,15 @@ bool ReporterStartup::Run() {
     snapshot.sources = std::move(consolidation.sources);
     // Before the snapshot, so the next start need not build them.
     tables_.log_records.BuildOrders();
-    KeepSnapshot(consolidation.complete, snapshot);
+    if (defer_snapshot_ && use_snapshot_) {
+      // The old one no longer fits; this one is written once the window shows.
+      QFile::remove(StartSnapshotPath(program_folder_));
+      deferred_ = snapshot;
+      deferred_complete_ = consolidation.complete;
+      deferred_version_ = tables_.log_records.records_version();
+    } else {
+      KeepSnapshot(consolidation.complete, snapshot);
+    }
   }
   result_.files = snapshot.files;
   result_.lines = snapshot.lines;
@@ -98,6 +107,15 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   ProgressMeter(progress_, 2 * snapshot->lines).Finish();
   result_.warm = true;
   return true;
+}
+
+void ReporterStartup::WriteDeferredSnapshot() {
+  if (!deferred_) return;
+  // Records stored or deleted since the start are not those of the files.
+  if (tables_.log_records.records_version() == deferred_version_) {
+    KeepSnapshot(deferred_complete_, *deferred_);
+  }
+  deferred_.reset();
 }
 
 void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot) {

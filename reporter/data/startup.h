@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/messages.h"
@@ -35,6 +36,11 @@ class ReporterStartup {
   // On: the whole consolidated text is composed first and read by the
   // general reader alone, the plain way the one-pass load must match.
   void SetPlainLoad(bool on) { plain_load_ = on; }
+  // On: a cold start keeps the snapshot it would write, so that the window
+  // need not wait for it; WriteDeferredSnapshot writes it then, unless the
+  // records changed meanwhile.
+  void SetDeferSnapshot(bool on) { defer_snapshot_ = on; }
+  void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   // False when there is nothing to show (no day log file): the program ends.
@@ -62,6 +68,11 @@ class ReporterStartup {
   StartupResult result_;
   bool use_snapshot_ = true;
   bool plain_load_ = false;
+  bool defer_snapshot_ = false;
+  // The snapshot waiting to be written, and the records it was taken of.
+  std::optional<StartSnapshot> deferred_;
+  bool deferred_complete_ = false;
+  quint64 deferred_version_ = 0;
   // The start-up notes shown to the user, each a few lines whatever the
   // counts: the records that could not be read and the files that hold them;
   // the records whose TaskId appears more than once. Empty when all is well.

@@ -262,6 +262,33 @@ TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
   }
 }
 
+// The window shows before the snapshot is written; written afterwards, it
+// serves the next start exactly as one written at once, and it is not
+// written at all when the records changed in between.
+TEST_F(StartSnapshotTest, ADeferredSnapshotIsWrittenOnlyOfTheRecordsAsLoaded) {
+  const Outcome full = Start(false);
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change);
+    QFile::remove(StartSnapshotPath(dir_.path()));
+    ReporterTables tables;
+    RecordingMessages messages;
+    ReporterStartup startup(dir_.path(), tables, messages);
+    startup.SetDeferSnapshot(true);
+    ASSERT_TRUE(startup.Run());
+    EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+    if (change) {
+      tables.log_records.Append();
+      tables.log_records.Post();
+    }
+    startup.WriteDeferredSnapshot();
+    EXPECT_EQ(QFileInfo::exists(StartSnapshotPath(dir_.path())), !change);
+    const Outcome next = Start();
+    EXPECT_EQ(next.warm, !change);
+    EXPECT_EQ(next.state, full.state);
+    EXPECT_EQ(next.total, full.total);
+  }
+}
+
 TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {
   ASSERT_FALSE(Start().state.isEmpty());
   ASSERT_TRUE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
