@@ -35,6 +35,8 @@ bool ReporterStartup::Run() {
     return false;
   }
   StartSnapshot snapshot;
+  // When the files are read: the real time, whatever clock the reporter is given.
+  const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
   if (!TakeSnapshot(listing, &snapshot)) {
     Consolidation consolidation;
     if (plain_load_) {
@@ -68,8 +70,9 @@ bool ReporterStartup::Run() {
       deferred_ = snapshot;
       deferred_complete_ = consolidation.complete;
       deferred_version_ = tables_.log_records.records_version();
+      deferred_read_ns_ = read_ns;
     } else {
-      KeepSnapshot(consolidation.complete, snapshot);
+      KeepSnapshot(consolidation.complete, snapshot, read_ns);
     }
   }
   result_.files = snapshot.files;
@@ -113,17 +116,17 @@ void ReporterStartup::WriteDeferredSnapshot() {
   if (!deferred_) return;
   // Records stored or deleted since the start are not those of the files.
   if (tables_.log_records.records_version() == deferred_version_) {
-    KeepSnapshot(deferred_complete_, *deferred_);
+    KeepSnapshot(deferred_complete_, *deferred_, deferred_read_ns_);
   }
   deferred_.reset();
 }
 
-void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot) {
+void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot, qint64 read_ns) {
   const QString path = StartSnapshotPath(program_folder_);
-  // Only files that had settled when they were read: one written again
-  // within the same tick of the file system's clock could keep its size and
-  // times. The real time, whatever clock the reporter is given.
-  const qint64 now_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
+  // Only files that had settled when they were read (not when the snapshot
+  // is written): one written again within the same tick of the file
+  // system's clock could keep its size and times.
+  const qint64 now_ns = read_ns;
   bool trusted = use_snapshot_ && complete;
   for (const ConsolidatedFile& file : snapshot.sources) {
     if (!trusted) break;

@@ -56,7 +56,8 @@ class ReporterStartup {
   bool TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
   // Writes the snapshot of a full consolidation, or removes an old one when
   // this one cannot be trusted.
-  void KeepSnapshot(bool complete, const StartSnapshot& snapshot);
+  // `read_ns`: when the files were read.
+  void KeepSnapshot(bool complete, const StartSnapshot& snapshot, qint64 read_ns);
   // What each file held, and the records taken from it.
   void RememberDayFiles(QList<ConsolidatedFile>& sources);
   QString program_folder_;
@@ -73,6 +74,7 @@ class ReporterStartup {
   std::optional<StartSnapshot> deferred_;
   bool deferred_complete_ = false;
   quint64 deferred_version_ = 0;
+  qint64 deferred_read_ns_ = 0;
   // The start-up notes shown to the user, each a few lines whatever the
   // counts: the records that could not be read and the files that hold them;
   // the records whose TaskId appears more than once. Empty when all is well.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <random>
 
@@ -287,6 +288,19 @@ TEST_F(StartSnapshotTest, ADeferredSnapshotIsWrittenOnlyOfTheRecordsAsLoaded) {
     EXPECT_EQ(next.state, full.state);
     EXPECT_EQ(next.total, full.total);
   }
+}
+
+// Settled means settled when read, however late the snapshot is written.
+TEST_F(StartSnapshotTest, ADeferredSnapshotOfAFileJustWrittenIsNotKept) {
+  WriteFileAtomic(Path("Log/2024/6/2024_6_28.tl"), ReadWholeFile(Path("Log/2024/6/2024_6_4.tl")));
+  ReporterTables tables;
+  RecordingMessages messages;
+  ReporterStartup startup(dir_.path(), tables, messages);
+  startup.SetDeferSnapshot(true);
+  ASSERT_TRUE(startup.Run());
+  QThread::msleep(static_cast<unsigned long>(kSettledNs / 1000000 + 200));
+  startup.WriteDeferredSnapshot();
+  EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
 }
 
 TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {
