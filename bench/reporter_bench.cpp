@@ -97,6 +97,26 @@ void BM_ReporterColdStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ReporterColdStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same until the window can show: the snapshot is written afterwards
+// (not timed), as the program does.
+void BM_ReporterColdStartReady(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile::remove(StartSnapshotPath(folder));
+    state.ResumeTiming();
+    ReporterTables tables;
+    ReporterStartup startup(folder, tables, messages);
+    startup.SetDeferSnapshot(true);
+    if (!startup.Run() || startup.result().warm) state.SkipWithError("not a cold start");
+    state.PauseTiming();
+    startup.WriteDeferredSnapshot();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReporterColdStartReady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // A start finding every day log as the last one left it.
 void BM_ReporterWarmStart(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);

@@ -16,36 +16,53 @@
 
 namespace ravell {
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes, FileAccess access) {
+AtomicFileWriter::AtomicFileWriter(const QString& path, FileAccess access) : path_(path) {
   // The mode the file has now, taken exactly: QSaveFile's own copy goes
   // through Qt's permission flags, which hand root's right to write anything
   // to a read-only file as an owner's write bit.
   struct stat existing;
   const bool exists = ::stat(QFile::encodeName(path).constData(), &existing) == 0;
-  QSaveFile file(path);
+  file_ = std::make_unique<QSaveFile>(path);
   // Unbuffered: a buffered write that the disk takes only in part (full disk,
   // file size limit) is committed as if whole, and the file ends up cut off.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    throw FileError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(path, file_->errorString()));
   }
-  const auto fail = [&](const QString& reason) {
-    file.cancelWriting();
-    throw FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
-  };
   // Set before a byte is in the temporary: a private file is never readable
   // by others, not even for a moment.
   const bool set_mode = exists || access == FileAccess::kOwnerOnly;
   if (set_mode &&
-      ::fchmod(file.handle(), exists ? (existing.st_mode & 07777) : (S_IRUSR | S_IWUSR)) != 0) {
-    fail(QString::fromLocal8Bit(std::strerror(errno)));
+      ::fchmod(file_->handle(), exists ? (existing.st_mode & 07777) : (S_IRUSR | S_IWUSR)) != 0) {
+    Fail(QString::fromLocal8Bit(std::strerror(errno)));
   }
+}
+
+// Not committed: QSaveFile removes its temporary.
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::Fail(const QString& reason) {
+  file_->cancelWriting();
+  throw FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path_, reason));
+}
+
+void AtomicFileWriter::Append(const char* data, qsizetype size) {
   // A short write is retried, so the one that fails reports why.
-  for (qsizetype done = 0; done < bytes.size();) {
-    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-    if (written <= 0) fail(file.errorString());
+  for (qsizetype done = 0; done < size;) {
+    const qint64 written = file_->write(data + done, size - done);
+    if (written <= 0) Fail(file_->errorString());
     done += written;
   }
-  if (!file.commit()) fail(file.errorString());
+}
+
+void AtomicFileWriter::Commit() {
+  if (!file_->commit()) Fail(file_->errorString());
+}
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes, FileAccess access) {
+  AtomicFileWriter file(path, access);
+  file.Append(bytes);
+  file.Commit();
 }
 
 QByteArray ReadWholeFile(const QString& path) {

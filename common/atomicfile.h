@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QSaveFile;
 
 namespace ravell {
 
@@ -19,6 +22,25 @@ enum class FileAccess {
 // Throws FileError with a message naming the file.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes,
                      FileAccess access = FileAccess::kShared);
+
+// The same written piece by piece, for a file too large to compose first:
+// nothing is in place until Commit, and a writer destroyed before it leaves
+// the old file as it was. Every step throws FileError naming the file.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const QString& path, FileAccess access = FileAccess::kShared);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  void Append(const char* data, qsizetype size);
+  void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(const QString& reason);
+  QString path_;
+  std::unique_ptr<QSaveFile> file_;
+};
 
 // Reads the whole file; throws FileError when it cannot be opened or read.
 QByteArray ReadWholeFile(const QString& path);

@@ -10,7 +10,12 @@
 # build/bin). The reporter is timed cold (its snapshot removed before each
 # run, so every day log is consolidated) and warm (snapshot kept). The read
 # floor is reading every day log once (from the page cache, as the programs
-# do after the first run). Needs Xvfb and xdotool (./setup.sh installs them).
+# do after the first run). Any folder of day logs will do, the benchmark
+# histories too (build/bench/history-20y, made by build/bench/reporter_bench;
+# best a copy, as the programs are put beside it). The main window is timed,
+# so the folder must not make the reporter ask anything first (a note on
+# unreadable or repeated records waits for its OK). Needs Xvfb and xdotool
+# (./setup.sh installs them).
 set -euo pipefail
 
 usage() {
@@ -99,9 +104,17 @@ read_ms() {
 
 measure floor : '^Qt floor$' "$floor"
 measure tracker : '^Ravell' "$folder/ravell"
-measure reporter_cold "rm -f '$folder/ravtotal.snapshot'" '^R[a-z]* Reporter$' "$folder/rvreporter"
-time_window '^R[a-z]* Reporter$' "$folder/rvreporter" >/dev/null # leaves a snapshot for the warm runs
-measure reporter_warm : '^R[a-z]* Reporter$' "$folder/rvreporter"
+measure reporter_cold "rm -f '$folder/ravtotal.snapshot'" '^Ravell Reporter$' "$folder/rvreporter"
+# One cold start left running until it has written its snapshot (after its
+# window shows), for the warm runs.
+"$folder/rvreporter" >/dev/null 2>>"$scratch/stderr" &
+prime=$!
+for ((i = 0; i < 1200; i++)); do [[ -e $folder/ravtotal.snapshot ]] && break; sleep 0.05; done
+sleep 0.5 # the writer renames it into place whole; let it finish and settle
+kill -TERM "$prime" 2>/dev/null || true
+wait "$prime" 2>/dev/null || true
+[[ -e $folder/ravtotal.snapshot ]] || echo "windowready.sh: no snapshot was written; the warm runs are cold" >&2
+measure reporter_warm : '^Ravell Reporter$' "$folder/rvreporter"
 for ((i = 0; i < runs; i++)); do read_ms; done | median >"$scratch/read"
 
 f=$(cat "$scratch/floor") r=$(cat "$scratch/read")

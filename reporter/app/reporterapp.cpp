@@ -30,11 +30,17 @@ RecordEditing& ReporterApp::BindRecordDialog(RecordDialog& dialog) {
 }
 
 bool ReporterApp::LoadLogs(StartupProgress* progress) {
-  ReporterStartup startup(env_.program_folder, tables_, messages(), progress);
-  startup.SetClock(env_.clock);
-  if (!startup.Run()) return false;
-  skipped_text_ = startup.SkippedText();
+  startup_ = std::make_unique<ReporterStartup>(env_.program_folder, tables_, messages(), progress);
+  startup_->SetClock(env_.clock);
+  startup_->SetDeferSnapshot(true);
+  if (!startup_->Run()) return false;
+  skipped_text_ = startup_->SkippedText();
   return true;
+}
+
+void ReporterApp::FinishStartup() {
+  if (startup_) startup_->WriteDeferredSnapshot();
+  startup_.reset();
 }
 
 QDate ReporterApp::ShowToday() {

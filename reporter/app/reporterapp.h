@@ -27,6 +27,8 @@ struct ReporterEnvironment {
 // behind the filter, grouping and data tree, the report and the editing of
 // past records, with the steps of start-up, Apply and Generate. The main
 // window binds its controls to it.
+class ReporterStartup;
+
 class ReporterApp {
  public:
   explicit ReporterApp(ReporterEnvironment env, AnalysisView* view = nullptr);
@@ -41,6 +43,9 @@ class ReporterApp {
   // Start-up, first part: consolidates the day logs and loads them. False
   // when there is nothing to show and the program ends.
   bool LoadLogs(StartupProgress* progress);
+  // Once the main window shows: what start-up left to do without keeping
+  // the user waiting (the snapshot for the next start).
+  void FinishStartup();
   // Start-up, once the views are bound: the day view shows today.
   QDate ShowToday();
   // For the status bar after start-up: records that could not be read.
@@ -72,6 +77,7 @@ class ReporterApp {
   ReporterAnalysis analysis_;
   QuickReport report_;
   std::unique_ptr<RecordEditing> editing_;
+  std::unique_ptr<ReporterStartup> startup_;
   QString skipped_text_;
 };
 

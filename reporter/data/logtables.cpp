@@ -2,10 +2,9 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "common/datetime.h"
 #include "common/daylogrecord.h"
@@ -245,31 +244,177 @@ ReporterTables::ReporterTables()
 
 namespace {
 
-struct ViewHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+constexpr QByteArrayView kRecordStart = "<TaskInstance>";
+constexpr QByteArrayView kRecordEnd = "</TaskInstance>";
+
+bool IsBlankByte(char c) { return c == '\t' || c == ' ' || c == '\r' || c == '\n'; }
+
+// The records of escaped day log bytes. A record as the programs write it
+// (every element, in order, nothing but blanks between them, each value
+// ending at its own closing tag without holding a record's tags) is read in
+// one pass; for it the general reader would find the very same values and
+// end. Anything else is left to the general reader from the same place.
+class QuickRecordReader {
+ public:
+  explicit QuickRecordReader(QByteArrayView data) : data_(data) {}
+  bool Next(DayLogRecordView* record) {
+    const qsizetype at = data_.indexOf(kRecordStart, pos_);
+    if (at < 0) {
+      pos_ = data_.size();
+      return false;
+    }
+    if (!ReadWritten(at, record)) {
+      // The general reader over the rest reads the same as over the whole:
+      // its searches only ever look forward.
+      DayLogRecordReader general(data_.sliced(at));
+      general.Next(record);
+      record->begin += at;
+      record->end += at;
+    }
+    pos_ = record->end;
+    return true;
+  }
+
+  // The records as written, and whether nothing follows the last of them
+  // that could begin a record with bytes after the data (no "<"). False as
+  // soon as one record is not as written.
+  bool ReadAllWritten(std::vector<DayLogRecordView>* records) {
+    DayLogRecordView record;
+    for (qsizetype at; (at = data_.indexOf(kRecordStart, pos_)) >= 0; pos_ = record.end) {
+      if (!ReadWritten(at, &record)) return false;
+      records->push_back(record);
+    }
+    return data_.indexOf('<', pos_) < 0;
+  }
+
+ private:
+  bool Has(qsizetype at, QByteArrayView text) const {
+    return at + text.size() <= data_.size() &&
+           std::memcmp(data_.data() + at, text.data(), static_cast<size_t>(text.size())) == 0;
+  }
+  qsizetype SkipBlanks(qsizetype at) const {
+    while (at < data_.size() && IsBlankByte(data_[at])) ++at;
+    return at;
+  }
+  bool ReadWritten(qsizetype at, DayLogRecordView* record) const {
+    *record = DayLogRecordView();
+    record->begin = at;
+    qsizetype pos = at + kRecordStart.size();
+    for (int e = 0; e < kDayLogElementCount; ++e) {
+      const QByteArrayView name(DayLogElementName(static_cast<DayLogElement>(e)));
+      pos = SkipBlanks(pos);
+      if (!Has(pos, "<") || !Has(pos + 1, name) || !Has(pos + 1 + name.size(), ">")) return false;
+      const qsizetype value_at = pos + name.size() + 2;
+      // The first "</" that closes this element, as the general reader finds it.
+      bool marked = false;
+      qsizetype closing = data_.indexOf('<', value_at);
+      while (closing >= 0 && !(Has(closing + 1, "/") && Has(closing + 2, name) &&
+                               Has(closing + 2 + name.size(), ">"))) {
+        marked = true;
+        closing = data_.indexOf('<', closing + 1);
+      }
+      if (closing < 0) return false;
+      const QByteArrayView value = data_.sliced(value_at, closing - value_at);
+      if (marked && (value.indexOf(kRecordEnd) >= 0 ||
+                     (value.indexOf(kRecordStart) >= 0 &&
+                      (value.indexOf('\r') >= 0 || value.indexOf('\n') >= 0)))) {
+        return false;
+      }
+      record->present[e] = true;
+      record->value[e] = value;
+      pos = closing + name.size() + 3;
+    }
+    pos = SkipBlanks(pos);
+    if (!Has(pos, kRecordEnd)) return false;
+    record->end = pos + kRecordEnd.size();
+    return true;
+  }
+
+  QByteArrayView data_;
+  qsizetype pos_ = 0;
 };
 
-// Names repeat on thousands of records: each distinct escaped text is
-// decoded once.
+quint64 HashBytes(QByteArrayView bytes) {
+  quint64 h = 0x9E3779B97F4A7C15ULL ^ static_cast<quint64>(bytes.size());
+  const char* p = bytes.data();
+  qsizetype n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  quint64 w = 0;
+  std::memcpy(&w, p, static_cast<size_t>(n));
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+  // The table takes the low bits: the high ones are folded in.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
+}
+
+// The text id of each distinct escaped text of a column, so that a text met
+// again is found by its bytes alone. Names repeat on thousands of records
+// and are decoded once; record ids are nearly all distinct and go into the
+// pool without its own index (no QString is hashed for them).
 class TextCache {
  public:
-  TextCache(RecordTable& table, int field) : table_(table), field_(field) {}
+  TextCache(RecordTable& table, int field, bool mostly_distinct)
+      : table_(table),
+        field_(field),
+        size_(table.fields()[field].size),
+        mostly_distinct_(mostly_distinct) {}
+
   int Id(QByteArrayView escaped) {
-    const std::string_view key(escaped.data(), static_cast<size_t>(escaped.size()));
-    const auto found = ids_.find(key);
-    if (found != ids_.end()) return found->second;
-    const QString text = FromFileText(UnescapeText(escaped.toByteArray()));
-    const int id = DecodedId(text);
-    ids_.emplace(std::string(key), id);
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    const quint64 hash = HashBytes(escaped);
+    const size_t mask = slots_.size() - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      const Entry& entry = entries_[slots_[slot] - 1];
+      if (entry.hash == static_cast<quint32>(hash) && Key(entry) == escaped) return entry.id;
+    }
+    const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
+                                               : FromFileText(escaped);
+    // A text cut to the field's size may equal another text, and an empty
+    // one a record's missing text; only those need the pool's own lookup.
+    const int id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
+                       ? table_.AddDistinctText(field_, text)
+                       : table_.InternText(field_, text);
+    entries_.push_back({static_cast<quint32>(hash), static_cast<quint32>(keys_.size()),
+                        static_cast<quint32>(escaped.size()), id});
+    keys_.append(escaped.data(), static_cast<size_t>(escaped.size()));
+    slots_[slot] = static_cast<quint32>(entries_.size());
     return id;
   }
 
  private:
-  int DecodedId(const QString& text) { return table_.InternText(field_, text); }
+  // Small, as there is one for nearly every record while loading.
+  struct Entry {
+    quint32 hash;  // its low half; the slot comes from the same bits
+    quint32 offset, size;
+    int id;
+  };
+  QByteArrayView Key(const Entry& entry) const {
+    return QByteArrayView(keys_.data() + entry.offset, entry.size);
+  }
+  void Grow() {
+    slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      size_t slot = entries_[i].hash & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = static_cast<quint32>(i + 1);
+    }
+  }
+
   RecordTable& table_;
   int field_;
-  std::unordered_map<std::string, int, ViewHash, std::equal_to<>> ids_;
+  int size_;
+  bool mostly_distinct_;
+  std::vector<quint32> slots_;  // entry + 1; 0: free
+  std::vector<Entry> entries_;
+  std::string keys_;  // the escaped texts, one after another
 };
 
 bool ReadInt(QByteArrayView text, qint64* value) {
@@ -296,86 +441,130 @@ bool ReadRate(QByteArrayView text, double* value) {
 
 }  // namespace
 
-LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, ProgressMeter* meter,
-                         const std::vector<qsizetype>* source_starts) {
+struct LogRecordsLoader::Caches {
+  Caches(RecordTable& table)
+      : prolog(table, log_field::kProlog, false),
+        names(table, log_field::kName, false),
+        projects(table, log_field::kProject, false),
+        task_ids(table, log_field::kTaskId, true) {}
+  TextCache prolog, names, projects, task_ids;
+};
+
+LogRecordsLoader::LogRecordsLoader(RecordTable& log_records, ProgressMeter* meter, int source_count)
+    : table_(log_records),
+      meter_(meter),
+      sources_(source_count),
+      caches_(std::make_unique<Caches>(log_records)) {
+  table_.DisableControls();
+  table_.Clear();
+  if (sources_ >= 0) stats_.skipped_in_source.assign(static_cast<size_t>(sources_), 0);
+}
+
+LogRecordsLoader::~LogRecordsLoader() = default;
+
+void LogRecordsLoader::Add(const DayLogRecordView& view, int source) {
   using namespace log_field;
   // The loaded fields come in the order of the record's elements.
   static_assert(kProlog == int{kElementProlog} && kYear == int{kElementYear} &&
                 kDay == int{kElementDay} && kTimeStart == int{kElementTimeStart} &&
                 kName == int{kElementName} && kTaskId == int{kElementTaskId} &&
                 kRate == int{kElementRate});
+  const QByteArrayView* const values = view.value;
+  const bool* const present = view.present;
 
-  LoadStats stats;
-  log_records.DisableControls();
-  log_records.Clear();
-  log_records.Reserve(static_cast<int>(data.size() / 160));  // about one record per line
-  TextCache prolog(log_records, kProlog), names(log_records, kName),
-      projects(log_records, kProject);
-  // Records come in the order of their offsets: the source only moves on.
-  const size_t source_count = source_starts ? source_starts->size() : 0;
-  if (source_starts) stats.skipped_in_source.assign(source_count, 0);
-  int source = -1;
-  DayLogRecordReader reader(data);
-  DayLogRecordView view;
-  while (reader.Next(&view)) {
-    while (static_cast<size_t>(source + 1) < source_count &&
-           (*source_starts)[static_cast<size_t>(source + 1)] <= view.begin) {
-      ++source;
+  RecordTable::Buffer& record = table_.Append();
+  bool readable = HasNeededElements(view, DayLogNeeds::kReporter);
+  qint64 year = 0, month = 0, day = 0;
+  readable =
+      readable && ReadDateNumber(values[kYear], &year) && ReadDateNumber(values[kMonth], &month) &&
+      ReadDateNumber(values[kDay], &day) &&
+      QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)).isValid();
+  if (readable) {
+    try {
+      record.SetInt(kTimeStart, ParseTimeMilliseconds(values[kTimeStart]));
+      record.SetInt(kTimeEnd, ParseTimeMilliseconds(values[kTimeEnd]));
+      record.SetInt(kTimeDelta, ParseTimeMilliseconds(values[kTimeDelta]));
+    } catch (const ConvertError&) {
+      readable = false;
     }
-    const QByteArrayView* const values = view.value;
-    const bool* const present = view.present;
-
-    RecordTable::Buffer& record = log_records.Append();
-    bool readable = HasNeededElements(view, DayLogNeeds::kReporter);
-    qint64 year = 0, month = 0, day = 0;
-    readable =
-        readable && ReadDateNumber(values[kYear], &year) &&
-        ReadDateNumber(values[kMonth], &month) && ReadDateNumber(values[kDay], &day) &&
-        QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)).isValid();
-    if (readable) {
-      try {
-        record.SetInt(kTimeStart, ParseTimeMilliseconds(values[kTimeStart]));
-        record.SetInt(kTimeEnd, ParseTimeMilliseconds(values[kTimeEnd]));
-        record.SetInt(kTimeDelta, ParseTimeMilliseconds(values[kTimeDelta]));
-      } catch (const ConvertError&) {
-        readable = false;
-      }
-    }
-    if (!readable) {
-      log_records.Cancel();
-      ++stats.skipped;
-      if (source >= 0) ++stats.skipped_in_source[static_cast<size_t>(source)];
-      continue;
-    }
-    record.SetInt(kYear, year);
-    record.SetInt(kMonth, month);
-    record.SetInt(kDay, day);
-    record.SetTextId(kProlog, prolog.Id(present[kProlog] ? values[kProlog] : QByteArrayView()));
-    // Ids differ from record to record: no use caching them.
-    record.SetText(kTaskId, present[kTaskId]
-                                ? FromFileText(UnescapeText(values[kTaskId].toByteArray()))
-                                : QString());
-    const auto name_or_project = [&](int field, TextCache& cache) {
-      if (!present[field] || values[field].isEmpty()) {
-        record.SetText(field, kUndefined);
-        return;
-      }
-      record.SetTextId(field, cache.Id(values[field]));
-      ++stats.decoded;
-      if (meter) meter->Advance();
-    };
-    name_or_project(kName, names);
-    name_or_project(kProject, projects);
-    double rate = 0;
-    if (present[kRate] && ReadRate(values[kRate], &rate)) record.SetDouble(kRate, rate);
-    log_records.Post();
-    ++stats.records;
-    if (source_starts) stats.source_of_record.push_back(source);
   }
-  log_records.SetOrder(kTasksByProject);
-  log_records.First();
-  log_records.EnableControls();
-  return stats;
+  if (!readable) {
+    table_.Cancel();
+    ++stats_.skipped;
+    if (source >= 0 && source < sources_) ++stats_.skipped_in_source[static_cast<size_t>(source)];
+    return;
+  }
+  record.SetInt(kYear, year);
+  record.SetInt(kMonth, month);
+  record.SetInt(kDay, day);
+  record.SetTextId(kProlog,
+                   caches_->prolog.Id(present[kProlog] ? values[kProlog] : QByteArrayView()));
+  if (present[kTaskId]) {
+    record.SetTextId(kTaskId, caches_->task_ids.Id(values[kTaskId]));
+  } else {
+    record.SetText(kTaskId, QString());
+  }
+  const auto name_or_project = [&](int field, TextCache& cache) {
+    if (!present[field] || values[field].isEmpty()) {
+      record.SetText(field, kUndefined);
+      return;
+    }
+    record.SetTextId(field, cache.Id(values[field]));
+    ++stats_.decoded;
+    if (meter_) meter_->Advance();
+  };
+  name_or_project(kName, caches_->names);
+  name_or_project(kProject, caches_->projects);
+  double rate = 0;
+  if (present[kRate] && ReadRate(values[kRate], &rate)) record.SetDouble(kRate, rate);
+  table_.Post();
+  ++stats_.records;
+  if (sources_ >= 0) stats_.source_of_record.push_back(source);
+}
+
+void LogRecordsLoader::AddSources(QByteArrayView data, const std::vector<qsizetype>& starts,
+                                  int first_source, RecordScan scan) {
+  // Records come in the order of their offsets: the source only moves on.
+  const int count = static_cast<int>(starts.size());
+  int k = -1;
+  DayLogRecordView view;
+  const auto add = [&](auto& reader) {
+    while (reader.Next(&view)) {
+      while (k + 1 < count && starts[static_cast<size_t>(k + 1)] <= view.begin) ++k;
+      Add(view, k < 0 ? -1 : first_source + k);
+    }
+  };
+  if (scan == RecordScan::kGeneral) {
+    DayLogRecordReader reader(data);
+    add(reader);
+  } else {
+    QuickRecordReader reader(data);
+    add(reader);
+  }
+}
+
+bool LogRecordsLoader::AddIfWritten(QByteArrayView data, int source) {
+  std::vector<DayLogRecordView>& records = written_;
+  records.clear();
+  if (!QuickRecordReader(data).ReadAllWritten(&records)) return false;
+  for (const DayLogRecordView& record : records) Add(record, source);
+  return true;
+}
+
+LoadStats LogRecordsLoader::Finish() {
+  table_.SetOrder(kTasksByProject);
+  table_.First();
+  table_.EnableControls();
+  return std::move(stats_);
+}
+
+LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records, ProgressMeter* meter,
+                         const std::vector<qsizetype>* source_starts, RecordScan scan) {
+  const int source_count = source_starts ? static_cast<int>(source_starts->size()) : -1;
+  LogRecordsLoader loader(log_records, meter, source_count);
+  log_records.Reserve(static_cast<int>(data.size() / 160));  // about one record per line
+  loader.AddSources(data, source_starts ? *source_starts : std::vector<qsizetype>(), 0, scan);
+  return loader.Finish();
 }
 
 }  // namespace ravell

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "common/daylogrecord.h"
 #include "loadeddayfiles.h"
 #include "recordtable.h"
 #include "startupprogress.h"
@@ -137,6 +139,46 @@ struct LoadStats {
   std::vector<int> skipped_in_source;
 };
 
+// How the records are found: `kQuick` reads a record as the programs write
+// it in one pass and leaves any other to the general reader of
+// common/daylogrecord; `kGeneral` uses the general reader alone. Both give
+// the same records.
+enum class RecordScan { kQuick, kGeneral };
+
+// Fills LogRecords piece by piece, in file order: equal texts share one id
+// however the records arrive. Until Finish the table's windows are not told.
+class LogRecordsLoader {
+ public:
+  // `source_count` >= 0: the records' sources are counted (LoadStats).
+  LogRecordsLoader(RecordTable& log_records, ProgressMeter* meter = nullptr, int source_count = -1);
+  ~LogRecordsLoader();
+  LogRecordsLoader(const LogRecordsLoader&) = delete;
+  LogRecordsLoader& operator=(const LogRecordsLoader&) = delete;
+  // One TaskInstance element: a record, or one that could not be read.
+  void Add(const DayLogRecordView& view, int source = -1);
+  // Every TaskInstance element of escaped bytes whose sources begin at
+  // `starts` (ascending), numbered from `first_source`; a record belongs to
+  // the source its "<TaskInstance>" lies in (-1 before the first).
+  void AddSources(QByteArrayView data, const std::vector<qsizetype>& starts, int first_source,
+                  RecordScan scan = RecordScan::kQuick);
+  // The records of one source on its own, when that reads them exactly as
+  // the whole consolidated text would: each record as the programs write
+  // it, and no "<" after the last, so no record can begin across the end.
+  // False, and nothing added, otherwise.
+  bool AddIfWritten(QByteArrayView data, int source);
+  // Leaves the order "TasksByProject" active on the first record.
+  LoadStats Finish();
+
+ private:
+  struct Caches;
+  RecordTable& table_;
+  ProgressMeter* meter_;
+  int sources_;
+  LoadStats stats_;
+  std::unique_ptr<Caches> caches_;
+  std::vector<DayLogRecordView> written_;
+};
+
 // Fills LogRecords from the consolidated log's bytes: every TaskInstance
 // element becomes a record, in file order, with its derived fields. The
 // element's values end at their own closing tags, so "<", ">" and "&" in
@@ -147,6 +189,7 @@ struct LoadStats {
 // source its "<TaskInstance>" lies in.
 LoadStats LoadLogRecords(const QByteArray& data, RecordTable& log_records,
                          ProgressMeter* meter = nullptr,
-                         const std::vector<qsizetype>* source_starts = nullptr);
+                         const std::vector<qsizetype>* source_starts = nullptr,
+                         RecordScan scan = RecordScan::kQuick);
 
 }  // namespace ravell

@@ -1,6 +1,7 @@
 #include "recordtable.h"
 
 #include <QDate>
+#include <QIODevice>
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
@@ -532,6 +533,7 @@ void RecordTable::InvalidateView() {
 }
 
 void RecordTable::InvalidateRecords() {
+  ++records_version_;
   for (KeyOrder& order : orders_) order.built = false;
   InvalidateView();
 }
@@ -817,6 +819,8 @@ bool RecordTable::LoadRecords(QDataStream& in) {
       records > (1 << 26)) {
     return false;
   }
+  // Read as it is checked: counts beyond the bytes left would only allocate.
+  const auto left = [&in] { return in.device() ? in.device()->bytesAvailable() : 0; };
   const auto fail = [this] {
     Clear();
     return false;
@@ -831,6 +835,7 @@ bool RecordTable::LoadRecords(QDataStream& in) {
         type != qint32(fields_[f].type)) {
       return fail();
     }
+    if (static_cast<qint64>(n * sizeof(Cell)) > left()) return fail();
     column.cells.resize(n);
     const qint64 cell_bytes = static_cast<qint64>(n * sizeof(Cell));
     if (in.readRawData(reinterpret_cast<char*>(column.cells.data()),
@@ -847,7 +852,9 @@ bool RecordTable::LoadRecords(QDataStream& in) {
     }
     qint32 texts = 0;
     in >> texts;
-    if (in.status() != QDataStream::Ok || (texts >= 0) != bool(column.pool)) return fail();
+    if (in.status() != QDataStream::Ok || (texts >= 0) != bool(column.pool) || texts > left() / 4) {
+      return fail();
+    }
     if (!column.pool) continue;
     column.pool->texts_.reserve(static_cast<size_t>(std::max(texts, 0)));
     for (qint32 t = 0; t < texts; ++t) {

@@ -104,6 +104,9 @@ class RecordTable {
   // -1 when the table has no such field.
   int FieldIndex(const QString& name) const;
   int record_count() const { return records_; }
+  // Changes whenever a record is stored, deleted or the records replaced,
+  // so a copy taken of them can tell it is still theirs.
+  quint64 records_version() const { return records_version_; }
 
   void SetCalcFields(CalcFields calc) { calc_ = std::move(calc); }
 
@@ -305,6 +308,7 @@ class RecordTable {
   QHash<QString, int> field_index_;
   std::vector<Column> columns_;
   int records_ = 0;
+  quint64 records_version_ = 0;
   CalcFields calc_;
 
   std::vector<KeyOrder> orders_;

@@ -25,15 +25,16 @@ struct StartSnapshot {
 
 QString StartSnapshotPath(const QString& program_folder);
 
-// Composes the snapshot of a complete consolidation and its loaded table.
-QByteArray ComposeStartSnapshot(const StartSnapshot& snapshot, const RecordTable& log_records);
+// Writes the snapshot of a complete consolidation and its loaded table as
+// it is composed, atomically; throws FileError.
+void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
+                        const RecordTable& log_records);
 
-// Reads a snapshot into `snapshot` and the table, and checks it against the
-// listing and ravtotal.xml as they are now. False, with the table empty,
-// whenever it cannot be trusted.
-bool ReadStartSnapshot(const QByteArray& bytes, const DayLogListing& listing,
-                       const FileStat& total_now, StartSnapshot* snapshot,
-                       RecordTable& log_records);
+// Reads a snapshot file into `snapshot` and the table as it goes, and checks
+// it against the listing and ravtotal.xml as they are now. False, with the
+// table empty, whenever it cannot be trusted, its checksum included.
+bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const FileStat& total_now,
+                       StartSnapshot* snapshot, RecordTable& log_records);
 
 // A file changed within this many nanoseconds of being read may change again
 // without its times telling: no snapshot is kept of it.

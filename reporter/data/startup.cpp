@@ -8,6 +8,7 @@
 
 #include "common/atomicfile.h"
 #include "common/error.h"
+#include "consolidateload.h"
 #include "consolidation.h"
 #include "startsnapshot.h"
 
@@ -22,6 +23,7 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
 
 bool ReporterStartup::Run() {
   result_ = StartupResult();
+  deferred_.reset();
   tables_.log_records.Clear();
   tables_.sources.Clear();
   tables_.day_files.Clear();
@@ -33,24 +35,45 @@ bool ReporterStartup::Run() {
     return false;
   }
   StartSnapshot snapshot;
+  // When the files are read: the real time, whatever clock the reporter is given.
+  const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
   if (!TakeSnapshot(listing, &snapshot)) {
-    Consolidation consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
-    if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-    // Two text elements (task and project) per record.
-    ProgressMeter meter(progress_, 2 * consolidation.lines);
-    std::vector<qsizetype> starts;
-    starts.reserve(static_cast<size_t>(consolidation.sources.size()));
-    for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
-    snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts);
-    consolidation.bytes = QByteArray();  // the records hold what is needed now
-    meter.Finish();
+    Consolidation consolidation;
+    if (plain_load_) {
+      consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
+      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+      // Two text elements (task and project) per record.
+      ProgressMeter meter(progress_, 2 * consolidation.lines);
+      std::vector<qsizetype> starts;
+      starts.reserve(static_cast<size_t>(consolidation.sources.size()));
+      for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
+      snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts,
+                                     RecordScan::kGeneral);
+      consolidation.bytes = QByteArray();  // the records hold what is needed now
+      meter.Finish();
+    } else {
+      consolidation = ConsolidateAndLoad(program_folder_, listing, messages_, progress_,
+                                         tables_.log_records, &snapshot.load);
+      // Loaded with the consolidation: the step is done.
+      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+      ProgressMeter(progress_, 2 * consolidation.lines).Finish();
+    }
     snapshot.files = consolidation.files;
     snapshot.lines = consolidation.lines;
     snapshot.total = consolidation.total;
     snapshot.sources = std::move(consolidation.sources);
     // Before the snapshot, so the next start need not build them.
     tables_.log_records.BuildOrders();
-    KeepSnapshot(consolidation.complete, snapshot);
+    if (defer_snapshot_ && use_snapshot_) {
+      // The old one no longer fits; this one is written once the window shows.
+      QFile::remove(StartSnapshotPath(program_folder_));
+      deferred_ = snapshot;
+      deferred_complete_ = consolidation.complete;
+      deferred_version_ = tables_.log_records.records_version();
+      deferred_read_ns_ = read_ns;
+    } else {
+      KeepSnapshot(consolidation.complete, snapshot, read_ns);
+    }
   }
   result_.files = snapshot.files;
   result_.lines = snapshot.lines;
@@ -78,14 +101,8 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   result_.warm = false;
   const QString path = StartSnapshotPath(program_folder_);
   if (!use_snapshot_ || !listing.complete || !QFileInfo::exists(path)) return false;
-  QByteArray bytes;
-  try {
-    bytes = ReadWholeFile(path);
-  } catch (const Error&) {
-    return false;
-  }
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
-  if (!ReadStartSnapshot(bytes, listing, total, snapshot, tables_.log_records)) return false;
+  if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records)) return false;
   // As the loading leaves it.
   tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
   tables_.log_records.First();
@@ -95,12 +112,21 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   return true;
 }
 
-void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot) {
+void ReporterStartup::WriteDeferredSnapshot() {
+  if (!deferred_) return;
+  // Records stored or deleted since the start are not those of the files.
+  if (tables_.log_records.records_version() == deferred_version_) {
+    KeepSnapshot(deferred_complete_, *deferred_, deferred_read_ns_);
+  }
+  deferred_.reset();
+}
+
+void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot, qint64 read_ns) {
   const QString path = StartSnapshotPath(program_folder_);
-  // Only files that had settled when they were read: one written again
-  // within the same tick of the file system's clock could keep its size and
-  // times. The real time, whatever clock the reporter is given.
-  const qint64 now_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
+  // Only files that had settled when they were read (not when the snapshot
+  // is written): one written again within the same tick of the file
+  // system's clock could keep its size and times.
+  const qint64 now_ns = read_ns;
   bool trusted = use_snapshot_ && complete;
   for (const ConsolidatedFile& file : snapshot.sources) {
     if (!trusted) break;
@@ -108,7 +134,7 @@ void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot)
   }
   try {
     if (trusted) {
-      WriteFileAtomic(path, ComposeStartSnapshot(snapshot, tables_.log_records));
+      WriteStartSnapshot(path, snapshot, tables_.log_records);
     } else if (QFileInfo::exists(path)) {
       QFile::remove(path);
     }

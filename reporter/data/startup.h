@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "common/clock.h"
 #include "common/messages.h"
@@ -32,6 +33,14 @@ class ReporterStartup {
 
   // Off: every start consolidates in full and keeps no snapshot.
   void SetUseSnapshot(bool on) { use_snapshot_ = on; }
+  // On: the whole consolidated text is composed first and read by the
+  // general reader alone, the plain way the one-pass load must match.
+  void SetPlainLoad(bool on) { plain_load_ = on; }
+  // On: a cold start keeps the snapshot it would write, so that the window
+  // need not wait for it; WriteDeferredSnapshot writes it then, unless the
+  // records changed meanwhile.
+  void SetDeferSnapshot(bool on) { defer_snapshot_ = on; }
+  void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   // False when there is nothing to show (no day log file): the program ends.
@@ -47,7 +56,8 @@ class ReporterStartup {
   bool TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
   // Writes the snapshot of a full consolidation, or removes an old one when
   // this one cannot be trusted.
-  void KeepSnapshot(bool complete, const StartSnapshot& snapshot);
+  // `read_ns`: when the files were read.
+  void KeepSnapshot(bool complete, const StartSnapshot& snapshot, qint64 read_ns);
   // What each file held, and the records taken from it.
   void RememberDayFiles(QList<ConsolidatedFile>& sources);
   QString program_folder_;
@@ -58,6 +68,13 @@ class ReporterStartup {
   const Clock* clock_ = &system_clock_;
   StartupResult result_;
   bool use_snapshot_ = true;
+  bool plain_load_ = false;
+  bool defer_snapshot_ = false;
+  // The snapshot waiting to be written, and the records it was taken of.
+  std::optional<StartSnapshot> deferred_;
+  bool deferred_complete_ = false;
+  quint64 deferred_version_ = 0;
+  qint64 deferred_read_ns_ = 0;
   // The start-up notes shown to the user, each a few lines whatever the
   // counts: the records that could not be read and the files that hold them;
   // the records whose TaskId appears more than once. Empty when all is well.

@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
   }
   const QDateTime started = QDateTime::currentDateTimeUtc();
   ravell::RemoveStaleTemporaries(
-      program_folder, QRegularExpression(QStringLiteral("ravtotal\\.xml|report\\.rvr")), started);
+      program_folder,
+      QRegularExpression(QStringLiteral("ravtotal\\.xml|ravtotal\\.snapshot|report\\.rvr")),
+      started);
   ravell::RemoveStaleTemporaries(program_folder + QStringLiteral("/Log"),
                                  QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")), started,
                                  true);
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
       window.show();
       progress.hide();
       ready = true;
+      // Once the window has been painted: the user need not wait for it.
+      QTimer::singleShot(100, &window, [&window] { window.FinishStartup(); });
     } else {
       progress.hide();
       progress.close();

@@ -72,6 +72,8 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   QWidget* Page(const QString& object_name) const;
   void SetStatusTexts(const QString& panel0, const QString& panel1);
   QString StatusText(int panel) const;
+  // Start-up work that waits until the window shows.
+  void FinishStartup() { app_.FinishStartup(); }
   ReporterTables& tables() { return app_.tables(); }
   ReporterAnalysis& analysis() { return app_.analysis(); }
   ReporterViews* views() const { return views_.get(); }

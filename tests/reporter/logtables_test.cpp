@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <random>
 
 #include "data/recordtablemodel.h"
 
@@ -92,6 +93,102 @@ TEST(LoadLogRecordsTest, ToleratesMarkupInNamesAndSkipsUnreadableRecords) {
   // Order "TasksByProject": date, project, then name.
   EXPECT_EQ(names, (QStringList{"a<b>&c", "See <TaskInstance> doc", "Undefined", "after junk"}));
   EXPECT_EQ(log.order(), QStringLiteral("TasksByProject"));
+}
+
+// Every cell of the table (value or "-", text ids with their texts) and the
+// counts, so two loads compare as wholes.
+QStringList Dump(const RecordTable& log, const LoadStats& stats) {
+  QStringList out;
+  out << QStringLiteral("records %1 skipped %2 decoded %3")
+             .arg(stats.records)
+             .arg(stats.skipped)
+             .arg(stats.decoded);
+  QString sources;
+  for (int source : stats.source_of_record) sources += QString::number(source) + u' ';
+  for (int skipped : stats.skipped_in_source) sources += u'/' + QString::number(skipped);
+  out << sources;
+  for (int record = 0; record < log.record_count(); ++record) {
+    QString line;
+    for (int f = 0; f < log.field_count(); ++f) {
+      if (log.IsNull(record, f)) {
+        line += QStringLiteral("|-");
+      } else if (log.fields()[f].type == FieldType::kText) {
+        line += QStringLiteral("|%1:%2").arg(log.TextId(record, f)).arg(log.Text(record, f));
+      } else {
+        line += u'|' + QString::number(log.Int(record, f));  // doubles by their bits
+      }
+    }
+    out << line;
+  }
+  for (int f = 0; f < log.field_count(); ++f) {
+    if (log.fields()[f].type == FieldType::kText) out << QString::number(log.Pool(f).size());
+  }
+  return out;
+}
+
+// Records as the programs write them and every way of not being so: values
+// holding tags, escaped bytes that read as "<" or "/", line ends, missing or
+// repeated elements, stray text, junk between records, records cut short.
+// The quick scan must read each exactly as the general reader does.
+TEST(LoadLogRecordsTest, TheQuickScanReadsEveryRecordAsTheGeneralReader) {
+  const QByteArray names[] = {"Plain",
+                              "",
+                              "a<b",
+                              "a>b",
+                              "^_C_^^_<_^ber",  // an escaped byte that reads as "<"
+                              "x^_/_^Name>",
+                              "x</Nam",
+                              "cut</Name>after",
+                              "See <TaskInstance> doc",
+                              "end</TaskInstance>",
+                              "two\r\nlines",
+                              "<TaskInstance>\r\n",
+                              "0123456789012345678901234567890"};
+  const QByteArray gaps[] = {"", "", "", "\t", " \r\n", "x", "<b>"};
+  const QByteArray tails[] = {"\r\n",          "\r\n",  "",           "\t\r\n",
+                              " junk <x>\r\n", "<Task", "</RAVTotal>"};
+  std::mt19937 random(26);
+  const auto pick = [&](const auto& list) {
+    return list[random() % (sizeof(list) / sizeof(list[0]))];
+  };
+  for (int round = 0; round < 400; ++round) {
+    QByteArray data = "<RAVTotal>\r\n";
+    std::vector<qsizetype> starts;
+    for (int r = 0; r < 12; ++r) {
+      if (random() % 4 == 0) starts.push_back(data.size());
+      const QByteArray ids[] = {"20240102" + QByteArray::number(random() % 5), "", pick(names),
+                                "01234567890123456789012"};
+      QByteArray values[] = {"",
+                             "2024",
+                             QByteArray::number(1 + random() % 12),
+                             QByteArray::number(1 + random() % 31),
+                             random() % 9 ? "9:00:00" : "9:0x",
+                             "9:30:00",
+                             random() % 9 ? "0:30:00" : "25:00:00",
+                             random() % 3 ? pick(names) : "Plain",
+                             random() % 3 ? pick(names) : "Project",
+                             pick(ids),
+                             random() % 5 ? "1250" : "12.5"};
+      QByteArray line = "<TaskInstance>";
+      for (int e = 0; e < kDayLogElementCount; ++e) {
+        const QByteArray name = DayLogElementName(static_cast<DayLogElement>(e));
+        if (random() % 30 == 0) continue;  // missing
+        line += random() % 4 ? QByteArray() : pick(gaps);
+        line += "<" + name + ">" + values[e] + "</" + name + ">";
+        if (random() % 40 == 0) line += "<" + name + ">again</" + name + ">";
+      }
+      line += (random() % 6 ? QByteArray() : pick(gaps)) + "</TaskInstance>" + pick(tails);
+      if (random() % 25 == 0) line.truncate(random() % line.size());
+      data += line;
+    }
+    data += "</RAVTotal>\r\n";
+    ReporterTables quick_tables, general_tables;
+    const LoadStats quick = LoadLogRecords(data, quick_tables.log_records, nullptr, &starts);
+    const LoadStats general =
+        LoadLogRecords(data, general_tables.log_records, nullptr, &starts, RecordScan::kGeneral);
+    ASSERT_EQ(Dump(quick_tables.log_records, quick), Dump(general_tables.log_records, general))
+        << data.toStdString();
+  }
 }
 
 TEST(MonthNamesTest, BothWays) {

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
+#include <random>
 
 #include "../support/recordingmessages.h"
 #include "common/atomicfile.h"
@@ -61,11 +63,12 @@ class StartSnapshotTest : public ::testing::Test {
     }
   }
 
-  Outcome Start(bool use_snapshot = true) {
+  Outcome Start(bool use_snapshot = true, bool plain_load = false) {
     ReporterTables tables;
     RecordingMessages messages;
     ReporterStartup startup(dir_.path(), tables, messages);
     startup.SetUseSnapshot(use_snapshot);
+    startup.SetPlainLoad(plain_load);
     Outcome outcome;
     if (!startup.Run()) return outcome;
     outcome.warm = startup.result().warm;
@@ -210,6 +213,94 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
     EXPECT_EQ(after.total, full.total);
   }
   QLocale::setDefault(locale);
+}
+
+// The one-pass load reads files on their own while they are as written and
+// falls back to their concatenation after the first that is not; either
+// way it must give what the whole consolidated text gives: here with files
+// whose records run across their end, tails that could begin a record with
+// the next file, junk, empty files and an unreadable one, at random places
+// of the walk.
+TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
+  QByteArray line = ReadWholeFile(Path("Log/2024/6/2024_6_4.tl"));
+  line.truncate(line.indexOf('\n') + 1);
+  const QByteArray odd[] = {
+      "",
+      "<TaskInstance><Year>2024</Year><Month>6</Month>",  // runs into the next file
+      "<Task",
+      "Instance><Prolog></Prolog></TaskInstance>\r\n",
+      "junk <x> \r\n",
+      "<TaskInstance><Prolog></Prolog><Year>2024</Year><Month>6</Month><Day>1</Day>"
+      "<TimeStart>8:00:00</TimeStart><TimeEnd>9:00:00</TimeEnd><TimeDelta>1:00:00</TimeDelta>"
+      "<Name>\xfc\xbc</Name><Project>P</Project><TaskId>x</TaskId><Rate>1</Rate></TaskInstance>",
+      line,
+  };
+  std::mt19937 random(26);
+  QDirIterator it(Path("Log"), {"*.tl"}, QDir::Files, QDirIterator::Subdirectories);
+  QStringList days;
+  while (it.hasNext()) days << it.next();
+  days.sort();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (int n = 0; n < 6; ++n) {
+      const QString day = days[random() % days.size()];
+      const QString file = QStringLiteral("%1_%2.tl").arg(day.chopped(3)).arg(round * 10 + n);
+      WriteFileAtomic(file, odd[random() % std::size(odd)] + odd[random() % std::size(odd)]);
+    }
+    // A record that begins at the end of one file and goes on in the next.
+    const QString day = days[random() % days.size()].chopped(3);
+    WriteFileAtomic(day + "_a.tl", line + "<Task");
+    WriteFileAtomic(day + "_b.tl", "Instance>" + line.mid(14));
+    if (round == 3) {  // a day log that cannot be read
+      ASSERT_TRUE(QFile::link(Path("no-such-file"), days[days.size() / 2].chopped(3) + "_x.tl"));
+    }
+    Settle();
+    const Outcome plain = Start(false, true);
+    const Outcome one_pass = Start(false);
+    ASSERT_GT(plain.state.size(), 1000);
+    EXPECT_EQ(one_pass.state, plain.state);
+    EXPECT_EQ(one_pass.total, plain.total);
+  }
+}
+
+// The window shows before the snapshot is written; written afterwards, it
+// serves the next start exactly as one written at once, and it is not
+// written at all when the records changed in between.
+TEST_F(StartSnapshotTest, ADeferredSnapshotIsWrittenOnlyOfTheRecordsAsLoaded) {
+  const Outcome full = Start(false);
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change);
+    QFile::remove(StartSnapshotPath(dir_.path()));
+    ReporterTables tables;
+    RecordingMessages messages;
+    ReporterStartup startup(dir_.path(), tables, messages);
+    startup.SetDeferSnapshot(true);
+    ASSERT_TRUE(startup.Run());
+    EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+    if (change) {
+      tables.log_records.Append();
+      tables.log_records.Post();
+    }
+    startup.WriteDeferredSnapshot();
+    EXPECT_EQ(QFileInfo::exists(StartSnapshotPath(dir_.path())), !change);
+    const Outcome next = Start();
+    EXPECT_EQ(next.warm, !change);
+    EXPECT_EQ(next.state, full.state);
+    EXPECT_EQ(next.total, full.total);
+  }
+}
+
+// Settled means settled when read, however late the snapshot is written.
+TEST_F(StartSnapshotTest, ADeferredSnapshotOfAFileJustWrittenIsNotKept) {
+  WriteFileAtomic(Path("Log/2024/6/2024_6_28.tl"), ReadWholeFile(Path("Log/2024/6/2024_6_4.tl")));
+  ReporterTables tables;
+  RecordingMessages messages;
+  ReporterStartup startup(dir_.path(), tables, messages);
+  startup.SetDeferSnapshot(true);
+  ASSERT_TRUE(startup.Run());
+  QThread::msleep(static_cast<unsigned long>(kSettledNs / 1000000 + 200));
+  startup.WriteDeferredSnapshot();
+  EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
 }
 
 TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {

@@ -1,0 +1,282 @@
+#include "consolidateload.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/atomicfile.h"
+#include "common/error.h"
+
+namespace ravell {
+
+namespace {
+
+// One day log file as read.
+struct FileRead {
+  QString path;
+  bool opened = false;  // bytes were taken, whole or not
+  QString failure;      // the message; the folder's later files are skipped
+  QByteArray data;
+  FileStat stat;
+  bool steady = false;
+};
+
+FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
+  FileRead file;
+  file.path = info.filePath();
+  const QByteArray name = QFile::encodeName(file.path);
+  // Only regular files are opened: a pipe named *.tl would never end.
+  const int fd = info.isFile() ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
+  bool read = fd >= 0;
+  if (read) {
+    file.stat = StatFile(file.path);
+    struct stat st;
+    read = ::fstat(fd, &st) == 0;
+    qint64 size = read ? st.st_size : 0;
+    // Read to the end, whatever the size said: the file may be growing.
+    file.data.resize(size + 1);
+    qsizetype done = 0;
+    while (read) {
+      if (done == file.data.size()) file.data.resize(2 * file.data.size() + 4096);
+      const ssize_t n =
+          ::read(fd, file.data.data() + done, static_cast<size_t>(file.data.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        read = n == 0;
+        break;
+      }
+      done += n;
+    }
+    file.data.truncate(done);
+    ::close(fd);
+    file.opened = true;
+    file.steady =
+        file.stat.regular && file.stat.size == file.data.size() && StatFile(file.path) == file.stat;
+  }
+  if (!read) {
+    file.failure =
+        QStringLiteral("Error in getfiles with ") + folder.folder + u'/' + info.fileName();
+  }
+  return file;
+}
+
+// The CR bytes of a day log (one per record), and whether it has a byte the
+// escape rule changes: one pass, eight bytes at a time.
+struct ByteCounts {
+  int lines = 0;
+  bool high = false;
+};
+ByteCounts CountBytes(const QByteArray& data) {
+  constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL, kCr = 0x0D0D0D0D0D0D0D0DULL;
+  ByteCounts counts;
+  quint64 high = 0;
+  const char* p = data.constData();
+  const char* const end = p + data.size();
+  for (; end - p >= 8; p += 8) {
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    high |= w;
+    // Exactly the bytes equal to CR get their top bit.
+    const quint64 x = w ^ kCr;
+    const quint64 zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    counts.lines += std::popcount(zero);
+  }
+  for (; p < end; ++p) {
+    high |= static_cast<unsigned char>(*p);
+    counts.lines += *p == '\r';
+  }
+  counts.high = (high & 0x8080808080808080ULL) != 0;
+  return counts;
+}
+
+// Stamps the files' bytes on a thread of its own while the records are
+// loaded; the loading never waits for it. Should it fall behind by more
+// than a few megabytes, the caller stamps the file itself.
+class Stamper {
+ public:
+  explicit Stamper(int files) : stamps_(static_cast<size_t>(files)), thread_([this] { Run(); }) {}
+  ~Stamper() { Finish(); }
+  // Stamps file `index` (below the count given), here when the thread is
+  // behind.
+  void Take(int index, const QByteArray& data) {
+    std::unique_lock lock(mutex_);
+    if (queued_bytes_ > kBehind) {
+      lock.unlock();
+      stamps_[static_cast<size_t>(index)] = LoadedDayFiles::StampOf(data, {});
+      return;
+    }
+    queued_bytes_ += data.size();
+    queue_.push_back({index, data});
+    // Woken for a batch, not for each small file.
+    if (queued_bytes_ >= kBatch) changed_.notify_one();
+  }
+  // Waits for the stamps: each file's own afterwards.
+  std::vector<LoadedDayFiles::Stamp>& Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return stamps_;
+  }
+
+ private:
+  static constexpr qsizetype kBehind = 4 << 20;
+  static constexpr qsizetype kBatch = 1 << 20;
+  struct Job {
+    int index;
+    QByteArray data;
+  };
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return queued_bytes_ >= kBatch || done_; });
+      if (queue_.empty()) return;
+      // The whole batch, then sleep until the next.
+      std::deque<Job> batch;
+      batch.swap(queue_);
+      lock.unlock();
+      qsizetype bytes = 0;
+      for (Job& job : batch) {
+        // Each file's own entry, which no other thread touches meanwhile.
+        stamps_[static_cast<size_t>(job.index)] = LoadedDayFiles::StampOf(job.data, {});
+        bytes += job.data.size();
+      }
+      batch.clear();
+      lock.lock();
+      queued_bytes_ -= bytes;
+    }
+  }
+
+  std::vector<LoadedDayFiles::Stamp> stamps_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  qsizetype queued_bytes_ = 0;
+  bool done_ = false;
+  std::thread thread_;  // last: starts once the rest is there
+};
+
+}  // namespace
+
+Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogListing& listing,
+                                 MessageBoxes& messages, StartupProgress* progress,
+                                 RecordTable& log_records, LoadStats* load) {
+  Consolidation result;
+  bool shown = false;
+  const auto show = [&](const QString& text, MsgIcon icon = MsgIcon::kNone) {
+    shown = true;
+    messages.Show(text, QString(), icon, MsgButtons::kOk);
+  };
+  LogRecordsLoader loader(log_records, nullptr, listing.count);
+
+  const QString path = program_folder + QStringLiteral("/ravtotal.xml");
+  std::unique_ptr<AtomicFileWriter> total;
+  QString write_error;
+  // A megabyte at a time: a write per small file would cost more than it.
+  QByteArray pending;
+  const auto flush = [&] {
+    if (!total) return;
+    try {
+      total->Append(pending);
+    } catch (const FileError& error) {
+      write_error = error.message();
+      total.reset();
+    }
+    pending.clear();
+  };
+  const auto write = [&](const QByteArray& bytes) {
+    if (!total) return;
+    pending += bytes;
+    if (pending.size() >= (1 << 20)) flush();
+  };
+  try {
+    total = std::make_unique<AtomicFileWriter>(path);
+  } catch (const FileError& error) {
+    write_error = error.message();
+  }
+  const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
+  write(head);
+  qsizetype offset = head.size();
+
+  ProgressMeter meter(progress, listing.count);
+  // From the first file that does not read on its own, the rest is loaded
+  // from its concatenation, as the whole text would be.
+  QByteArray rest;
+  std::vector<qsizetype> rest_starts;
+  int rest_first = -1;
+  {
+    Stamper stamper(listing.count);
+    for (const LogFolderFiles& folder : listing.found) {
+      for (const QFileInfo& info : folder.files) {
+        FileRead file = ReadDayLog(folder, info);
+        ++result.files;
+        if (file.opened) {
+          result.sources.append({file.path, offset, {}, file.stat, file.steady});
+          const int source = static_cast<int>(result.sources.size()) - 1;
+          stamper.Take(source, file.data);
+          const ByteCounts counts = CountBytes(file.data);
+          result.lines += counts.lines;
+          QByteArray escaped = file.data;
+          if (counts.high) {
+            escaped.clear();
+            AppendEscaped(escaped, file.data.constData(), file.data.size());
+          }
+          write(escaped);
+          if (rest_first < 0 && !loader.AddIfWritten(escaped, source)) rest_first = source;
+          if (rest_first >= 0) {
+            rest_starts.push_back(rest.size());
+            rest += escaped;
+          }
+          offset += escaped.size();
+        }
+        if (!file.failure.isEmpty()) {
+          show(file.failure);
+          break;
+        }
+        meter.Advance();
+      }
+    }
+    std::vector<LoadedDayFiles::Stamp>& stamps = stamper.Finish();
+    for (qsizetype i = 0; i < result.sources.size(); ++i) {
+      result.sources[i].stamp = std::move(stamps[static_cast<size_t>(i)]);
+    }
+  }
+  write(tail);
+  flush();
+  if (rest_first >= 0) {
+    rest += tail;
+    loader.AddSources(rest, rest_starts, rest_first);
+  }
+  meter.Finish();
+
+  if (total) {
+    try {
+      total->Commit();
+      result.total = StatFile(path);
+    } catch (const FileError& error) {
+      write_error = error.message();
+    }
+  }
+  if (!write_error.isEmpty()) show(write_error, MsgIcon::kError);
+  result.complete =
+      listing.complete && !shown && result.total.exists && result.files == listing.count;
+  *load = loader.Finish();
+  load->skipped_in_source.resize(static_cast<size_t>(result.sources.size()));
+  return result;
+}
+
+}  // namespace ravell
