@@ -205,12 +205,14 @@ TEST_F(AwayTest, AnAbsenceOverMidnightIsSplitThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.answer));
-    Start(kIdleIni, QTime(23, 0));
+    Start(kIdleIni + "AutoSave=Yes\r\nAutoSaveInterval=0:05:00\r\n", QTime(23, 0));
     session().NewTask("Acme", "Design");
     WorkUntil(kDay, 23, 30);
     TickUntil(kNext, 0, 30, 0, 7);
-    // Away at midnight: the day waits, so the answer can still reach it.
+    // Away at midnight: the day waits, so the answer can still reach it, and
+    // its file never holds a row running into the next day.
     EXPECT_EQ(session().log_date(), kDay);
+    EXPECT_EQ(Records(kDay), QStringList{"23:00:00-23:55:05 (0:55:05) Design"});
     ComeBack();
     ui_.reply = Reply(c.answer);
     away().AskPending();

@@ -396,6 +396,9 @@ void TaskSession::AutoSave(const Moment& now) {
   const DateTime period = *read;
   DayLog& log = log_;
   if (!settings_.AutoSave() || !commands_.stop || commands_.pause_down) return;
+  // A day that waits for an answer about time away is saved up to its end at
+  // the latest, never with a row running into the next day.
+  if (log_date_.isValid() && DateOf(now.local) > log_date_) return;
   // Real time: setting the clock back an hour must not hold saving off for that hour.
   if (ToMilliseconds(Elapsed(log.last_save_time, now)) < ToMilliseconds(period)) return;
   const LogRow last = log.Row(log.row_count() - 1);
