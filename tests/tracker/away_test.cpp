@@ -245,6 +245,20 @@ TEST_F(AwayTest, NoQuestionWhilePausedOrStopped) {
   }
 }
 
+TEST_F(AwayTest, WhenTheDesktopStopsTellingTheTimeIsKeptAndNoDayWaits) {
+  Start(kIdleIni, QTime(23, 0));
+  session().NewTask("Acme", "Design");
+  WorkUntil(kDay, 23, 30);
+  TickUntil(23, 50, 0, 7);
+  EXPECT_TRUE(session().rollover_held());
+  idle_.unknown = true;
+  TickUntil(kNext, 0, 10, 0, 7);
+  EXPECT_FALSE(away().away());
+  EXPECT_EQ(session().log_date(), kNext);
+  EXPECT_EQ(Records(kDay), QStringList{"23:00:00-0:00:00 (1:00:00) Design"});
+  EXPECT_EQ(ui_.pending_calls, 0);
+}
+
 TEST_F(AwayTest, SleepIsSeenByAJumpOfRealTimeNotByASetClock) {
   Start(kSleepIni, QTime(9, 0));
   session().NewTask("Acme", "Design");

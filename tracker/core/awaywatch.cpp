@@ -72,8 +72,10 @@ void AwayWatch::Tick() {
   } else if (away_since_ && woke_at_) {
     // Nothing tells of input: waking the machine is coming back.
     Returned(*woke_at_, kSleepGapMs);
-  } else if (away_since_ && !idle_time) {
-    away_since_.reset();  // idle detection was switched off meanwhile
+  } else if (away_since_) {
+    // Idle detection switched off, or the desktop stopped telling: nothing
+    // says when the user came back, so the time is kept and no day waits.
+    away_since_.reset();
   }
   UpdateHold();
 }
