@@ -5,7 +5,7 @@
 #   ./setup.sh              install missing packages, build into build/
 #   ./setup.sh --install    ... then install the program folder into
 #                           ${XDG_DATA_HOME:-~/.local/share}/ravell, the launchers
-#                           ~/.local/bin/ravell and rvreporter, and desktop menu
+#                           ~/.local/bin/ravell, rvreporter and ravellctl, and desktop menu
 #                           entries; again later, it upgrades the programs and
 #                           leaves your records alone
 #   ./setup.sh --run        ... --install, then start the installed tracker
@@ -65,7 +65,7 @@ uninstall_programs() {
   while IFS= read -r file; do
     if [[ -n $file ]]; then rm -f -- "$file"; fi
   done <"$manifest"
-  rm -f -- "$manifest" "$launchers/ravell" "$launchers/rvreporter"
+  rm -f -- "$manifest" "$launchers/ravell" "$launchers/rvreporter" "$launchers/ravellctl"
   rmdir -- "$folder/Help" 2>/dev/null || true
   if command -v update-desktop-database >/dev/null; then
     update-desktop-database -q "$data_home/applications" || true
@@ -110,6 +110,8 @@ packages=(
   x11-apps netpbm
   # end-to-end tests: the accessibility bus and its Python binding, a session bus
   at-spi2-core python3-pyatspi dbus-daemon dbus-bin
+  # the control interface's test calls and watches the tracker with gdbus
+  libglib2.0-bin
   # fuzzing (tools/fuzz.sh): clang with libFuzzer and the sanitizer run-times
   clang libclang-rt-14-dev
   # formatting check (tools/format.sh)
@@ -189,7 +191,7 @@ install_programs() {
   # desktop does with links.
   mkdir -p "$launchers"
   local program
-  for program in ravell rvreporter; do
+  for program in ravell rvreporter ravellctl; do
     printf '#!/bin/sh\nexec "%s/%s" "$@"\n' "$folder" "$program" >"$launchers/$program.new"
     chmod 755 "$launchers/$program.new"
     mv "$launchers/$program.new" "$launchers/$program"

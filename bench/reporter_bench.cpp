@@ -146,10 +146,12 @@ ReporterTables& LoadedHistory() {
 }
 
 // Apply with a condition that differs from the last one each time, so every
-// run copies the passing records, builds the tree and rebuilds the orders.
+// run copies the passing records, builds the tree and rebuilds the orders;
+// in the expanded (Arg 0) and the short grouping form (Arg 1).
 void BM_ApplyChangedCondition(benchmark::State& state) {
   ReporterTables& tables = LoadedHistory();
   ReporterAnalysis analysis(tables);
+  if (state.range(0) == 1) analysis.grouping().RadioDateShortClick();
   FilterSettings settings;
   settings.period = true;
   settings.from = QDate(1990, 1, 1);
@@ -162,7 +164,7 @@ void BM_ApplyChangedCondition(benchmark::State& state) {
   state.counters["records"] = tables.display_log.record_count();
   state.counters["nodes"] = analysis.tree().node_count();
 }
-BENCHMARK(BM_ApplyChangedCondition)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyChangedCondition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The tree alone over the whole history, in the expanded and short forms.
 void BM_BuildTree(benchmark::State& state) {

@@ -54,6 +54,43 @@ void BM_TrackerLoadDay(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackerLoadDay)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// A task of a project no longer listed, recorded many times at rate 0, while
+// another task of that project kept its rate: the task's rate is looked for
+// at each of its records and never found.
+QByteArray DayOfUnratedRecords(int count) {
+  QByteArray data;
+  for (int i = 0; i < count; ++i) {
+    DayLogRecord r;
+    r.year = kDay.year();
+    r.month = kDay.month();
+    r.day = kDay.day();
+    const int start = i * 4 % 86000;
+    const auto text = [](int s) {
+      return FormatTime(EncodeTime(0, 0, 0) + s / 86400.0).toLatin1();
+    };
+    r.time_start = text(start);
+    r.time_end = text(start + 3);
+    r.time_delta = text(3);
+    r.name = i == 0 ? "Rated" : "Unrated";
+    r.project = "Gone";
+    r.task_id = "20040307" + QByteArray::number(i).rightJustified(6, '0');
+    r.rate = i == 0 ? 1250 : 0;
+    data += ComposeDayLogRecord(r, DayLogForm::kTracker);
+  }
+  return data;
+}
+
+void BM_TrackerLoadDayOfUnratedRecords(benchmark::State& state) {
+  const QByteArray data = DayOfUnratedRecords(static_cast<int>(state.range(0)));
+  ProjectList projects;
+  projects.Append("Design", "12.50");
+  for (auto _ : state) {
+    DayLog log(projects);
+    benchmark::DoNotOptimize(LoadDayLog(data, log, kDay).loaded);
+  }
+}
+BENCHMARK(BM_TrackerLoadDayOfUnratedRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The floor: reading the records of the same bytes.
 void BM_TrackerReadDayRecords(benchmark::State& state) {
   const QByteArray data = Day(static_cast<int>(state.range(0)));

@@ -1,6 +1,5 @@
 #include "programinstance.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +9,8 @@
 #include <QMetaMethod>
 #include <QStandardPaths>
 #include <QThread>
+
+#include "controlbus.h"
 
 namespace ravell {
 
@@ -43,14 +44,7 @@ QString ProgramInstance::SocketPath() const {
   // The user's own runtime folder: no other user can reach or take the name.
   QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (runtime.isEmpty()) runtime = QDir::tempPath();
-  // One name per folder, however it is spelled (links, "..").
-  const QFileInfo info(folder_);
-  const QString canonical =
-      info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-  const QByteArray hash =
-      QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256).toHex();
-  return runtime + QLatin1Char('/') + program_ + QLatin1Char('-') +
-         QString::fromLatin1(hash.left(32));
+  return runtime + QLatin1Char('/') + program_ + QLatin1Char('-') + ProgramFolderKey(folder_);
 }
 
 ProgramInstance::Claim ProgramInstance::TakeFolder() {

@@ -1,7 +1,9 @@
 #include "analysis.h"
 
 #include <QLocale>
+#include <array>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace ravell {
@@ -39,9 +41,9 @@ class TextIdMap {
   std::vector<int> ids_;
 };
 
-// Copies the walked view of LogRecords into DisplayLog; derived fields are
-// computed as each record is stored.
-void CopyToDisplayLog(RecordTable& log, RecordTable& display) {
+}  // namespace
+
+void CopyToDisplayLogRecordByRecord(RecordTable& log, RecordTable& display) {
   namespace lf = log_field;
   namespace df = display_field;
   const std::vector<int>& records = log.ViewRecords();
@@ -72,7 +74,42 @@ void CopyToDisplayLog(RecordTable& log, RecordTable& display) {
   }
 }
 
-}  // namespace
+void CopyToDisplayLog(RecordTable& log, RecordTable& display) {
+  namespace lf = log_field;
+  namespace df = display_field;
+  // Texts stay LogRecords' own, so no text is copied or ranked again; the
+  // derived fields are LogRecords' too, computed by the same rules from the
+  // same values. Only the month's name is DisplayLog's.
+  for (const auto& [to, from] :
+       {std::pair{df::kName, lf::kName}, {df::kProject, lf::kProject}, {df::kTaskId, lf::kTaskId}})
+    display.ShareTexts(to, log, from);
+  const std::vector<int>& records = log.ViewRecords();
+  const int first = display.record_count();
+  display.AppendCopies(log, records,
+                       {{df::kYear, lf::kYear},
+                        {df::kMonth, lf::kMonth},
+                        {df::kDay, lf::kDay},
+                        {df::kTimeStart, lf::kTimeStart},
+                        {df::kTimeEnd, lf::kTimeEnd},
+                        {df::kTimeDelta, lf::kTimeDelta},
+                        {df::kRate, lf::kRate},
+                        {df::kName, lf::kName},
+                        {df::kProject, lf::kProject},
+                        {df::kTaskId, lf::kTaskId},
+                        {df::kSeconds, lf::kSeconds},
+                        {df::kRecordDate, lf::kRecordDate},
+                        {df::kDRate, lf::kDRate}});
+  std::array<int, 13> month_ids;  // 0: "Undefined"
+  for (int month = 0; month <= 12; ++month)
+    month_ids[static_cast<size_t>(month)] = display.InternText(df::kSMonth, MonthToName(month));
+  std::vector<int> months(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int record = records[i];
+    const qint64 month = log.IsNull(record, lf::kMonth) ? 0 : log.Int(record, lf::kMonth);
+    months[i] = month_ids[month >= 1 && month <= 12 ? static_cast<size_t>(month) : 0];
+  }
+  display.SetTextIds(df::kSMonth, first, months);
+}
 
 ReporterAnalysis::ReporterAnalysis(ReporterTables& tables, AnalysisView* view)
     : tables_(tables), view_(view ? view : &no_view_) {}

@@ -30,6 +30,12 @@ class AnalysisView {
 
 enum class ViewMode { kDay, kGroup };
 
+// Apply's copy of LogRecords' view into the emptied DisplayLog. The first
+// takes the records column by column; the second appends and posts each one
+// in turn, computing its derived fields, and gives the same values.
+void CopyToDisplayLog(RecordTable& log_records, RecordTable& display_log);
+void CopyToDisplayLogRecordByRecord(RecordTable& log_records, RecordTable& display_log);
+
 // The filter, the grouping order and the data tree of the main window,
 // without widgets: Apply, selecting a node, the shown period and the texts.
 class ReporterAnalysis {

@@ -1,5 +1,8 @@
 #include "datatree.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include "data/logtables.h"
 
 namespace ravell {
@@ -15,11 +18,15 @@ bool IsMonth(const RecordTable& table, int field) {
   return field >= 0 && table.fields()[field].name == QLatin1String("Month");
 }
 
-QString FieldText(const RecordTable& table, int record, int field) {
+QString FieldText(const RecordTable& table, int record, int field,
+                  const QLocale& locale = QLocale()) {
   if (IsMonth(table, field)) {
     return MonthToName(table.IsNull(record, field) ? 0
                                                    : static_cast<int>(table.Int(record, field)));
   }
+  // Dates as the grids show them, without a locale made for each.
+  if (table.fields()[field].type == FieldType::kDate && !table.IsNull(record, field))
+    return locale.toString(QDate::fromJulianDay(table.Int(record, field)), QLocale::ShortFormat);
   return table.DisplayText(record, field);
 }
 
@@ -59,16 +66,18 @@ void DataTreeModel::Build(RecordTable& display_log, int levels, const QString& r
     const int deepest = std::min<int>(levels - 1, static_cast<int>(fields.size()));
     std::vector<int> current(static_cast<size_t>(deepest) + 1, 0);
     current[0] = AddNode(-1, root_text, QVariant());
-    for (; !display_log.Eof(); display_log.Next()) {
-      // The first level whose group begins here; every deeper one begins too.
-      int from = 1;
-      while (from <= deepest && !display_log.IsFirstInGroup(from)) ++from;
-      const int record = display_log.Current();
-      for (int level = from; level <= deepest; ++level) {
+    const std::vector<int>& view = display_log.ViewRecords();
+    // The first level whose group begins at each record; every deeper one
+    // begins there too.
+    const std::vector<int> starts = display_log.GroupStartLevels();
+    const QLocale locale;
+    for (size_t i = 0; i < view.size(); ++i) {
+      const int record = view[i];
+      for (int level = starts[i]; level <= deepest; ++level) {
         const int field = fields[static_cast<size_t>(level) - 1];
-        current[static_cast<size_t>(level)] =
-            AddNode(current[static_cast<size_t>(level) - 1], FieldText(display_log, record, field),
-                    display_log.RecordValue(record, field));
+        current[static_cast<size_t>(level)] = AddNode(current[static_cast<size_t>(level) - 1],
+                                                      FieldText(display_log, record, field, locale),
+                                                      display_log.RecordValue(record, field));
       }
     }
     display_log.First();

@@ -31,12 +31,11 @@ void CopyInt(const RecordTable& from, int record, int field, RecordTable::Buffer
 }
 
 // Appends the TasksTotal row of the source's current record and its group
-// at `level`; fields both views fill.
-RecordTable::Buffer& AppendGroupRow(RecordTable& source, const SourceFields& f, int level,
-                                    RecordTable& totals, qint64* seconds) {
+// at `level`, whose sums are given; fields both views fill.
+RecordTable::Buffer& AppendGroupRow(RecordTable& source, const SourceFields& f, double time_sum,
+                                    double rate, RecordTable& totals, qint64* seconds) {
   const int record = source.Current();
-  const double rate = source.GroupSum(QStringLiteral("SumRate%1").arg(level));
-  *seconds = std::llround(source.GroupSum(QStringLiteral("SumTime%1").arg(level)));
+  *seconds = std::llround(time_sum);
   RecordTable::Buffer& row = totals.Append();
   CopyInt(source, record, f.year, row, total_field::kYear);
   CopyInt(source, record, f.day, row, total_field::kDay);
@@ -80,10 +79,16 @@ QVariantList DayKey(const QDate& day) { return {day.year(), day.month(), day.day
 
 QString DurationText(qint64 seconds) {
   if (seconds < 0) seconds = 0;
-  return QStringLiteral("%1:%2:%3")
-      .arg(seconds / 3600)
-      .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  // Digit by digit: the totals write one per group.
+  QString text = QString::number(seconds / 3600);
+  const auto two = [&text](qint64 value) {
+    text += u':';
+    text += QChar(u'0' + static_cast<char16_t>(value / 10));
+    text += QChar(u'0' + static_cast<char16_t>(value % 10));
+  };
+  two(seconds % 3600 / 60);
+  two(seconds % 60);
+  return text;
 }
 
 QString ChartNumberText(double value) {
@@ -126,7 +131,9 @@ TotalsResult SetTotals(ReporterTables& tables, int level, const QList<int>& visi
   for (; !log.Eof(); log.Next()) {
     if (!log.IsFirstInGroup(level)) continue;
     qint64 seconds = 0;
-    RecordTable::Buffer& row = AppendGroupRow(log, f, level, totals, &seconds);
+    RecordTable::Buffer& row =
+        AppendGroupRow(log, f, log.GroupSum(QStringLiteral("SumTime%1").arg(level)),
+                       log.GroupSum(QStringLiteral("SumRate%1").arg(level)), totals, &seconds);
     // Milliseconds, like every time field; the grid writes it as a duration.
     row.SetInt(total_field::kTotalTime, seconds * 1000);
     totals.Post();
@@ -153,21 +160,41 @@ TotalsResult SetTasksTotal(ReporterTables& tables, int node_level, const QString
   display.SetOrder(kCustom);
   totals.DisableControls();
   totals.Clear();
-  for (display.First(); !display.Eof(); display.Next()) {
-    const int record = display.Current();
-    const QDate date = RecordDate(display, record, f.record_date);
-    if (date.isValid()) {
-      if (!result.period.first.isValid() || date < result.period.first) result.period.first = date;
-      if (!result.period.last.isValid() || date > result.period.last) result.period.last = date;
+  const std::vector<int>& view = display.ViewRecords();
+  const std::vector<int> starts = display.GroupStartLevels();
+  const QString time_sum = QStringLiteral("SumTime%1").arg(level);
+  const QString rate_sum = QStringLiteral("SumRate%1").arg(level);
+  qint64 first_day = 0, last_day = 0;
+  bool dated = false;
+  for (size_t i = 0; i < view.size(); ++i) {
+    const int record = view[i];
+    // Julian days order as the dates do.
+    if (!display.IsNull(record, f.record_date)) {
+      const qint64 day = display.Int(record, f.record_date);
+      first_day = dated ? std::min(first_day, day) : day;
+      last_day = dated ? std::max(last_day, day) : day;
+      dated = true;
     }
-    if (!display.IsFirstInGroup(level)) continue;
+  }
+  for (size_t i = 0; i < view.size();) {
+    // The group runs to the next record that starts one at this level.
+    size_t end = i + 1;
+    while (end < view.size() && starts[end] > level) ++end;
+    const int record = view[i];
+    display.SetPosition(static_cast<int>(i));
     qint64 seconds = 0;
-    RecordTable::Buffer& row = AppendGroupRow(display, f, level, totals, &seconds);
+    RecordTable::Buffer& row = AppendGroupRow(
+        display, f, display.SumOver(time_sum, static_cast<int>(i), static_cast<int>(end)),
+        display.SumOver(rate_sum, static_cast<int>(i), static_cast<int>(end)), totals, &seconds);
     CopyInt(display, record, f.record_date, row, total_field::kRecordDate);
     row.SetText(total_field::kTotalTimeS, DurationText(seconds));
     row.SetDouble(total_field::kHours, static_cast<double>(seconds) / 3600);
     totals.Post();
+    i = end;
   }
+  // Where walking the view leaves the cursor.
+  display.SetPosition(display.Count());
+  if (dated) result.period = {QDate::fromJulianDay(first_day), QDate::fromJulianDay(last_day)};
   ReadTotals(totals, result);
   totals.EnableControls();
   return result;

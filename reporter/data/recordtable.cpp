@@ -4,7 +4,10 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
 
 #include "common/datetime.h"
 #include "common/error.h"
@@ -12,6 +15,68 @@
 #include "common/timetext.h"
 
 namespace ravell {
+
+namespace {
+
+// Sorts records by their packed keys, those of equal keys in record order,
+// as sorting the (key, record) pairs would, in a few linear passes of eleven
+// bits each; a table already in key order costs one look.
+void SortByKey(std::vector<std::pair<quint64, int>>& keyed, int bits) {
+  if (std::is_sorted(keyed.begin(), keyed.end())) return;
+  constexpr int kDigit = 11;
+  constexpr quint64 kMask = (quint64{1} << kDigit) - 1;
+  std::vector<std::pair<quint64, int>> out(keyed.size());
+  std::vector<size_t> count(size_t{1} << kDigit);
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const auto& k : keyed) ++count[(k.first >> shift) & kMask];
+    if (count[keyed.front().first >> shift & kMask] == keyed.size()) continue;  // one digit
+    size_t sum = 0;
+    for (size_t& c : count) sum += std::exchange(c, sum);
+    for (const auto& k : keyed) out[count[(k.first >> shift) & kMask]++] = k;
+    keyed.swap(out);
+  }
+}
+
+}  // namespace
+
+int RecordTable::RankDoubles(const Column& column, std::vector<int>& ranks) const {
+  // Values that compare equal (0 and -0) share a rank; a NaN compares equal
+  // to every value, which no rank can say.
+  constexpr size_t kMostDistinct = 1 << 16;
+  const auto key = [](double value) { return value == 0 ? 0.0 : value; };
+  std::unordered_map<double, int> rank_of;
+  const bool nulls = !column.null.empty();
+  // Neighbouring records often share a value: looked up once for the run.
+  double last = 0;
+  bool any = false;
+  for (int r = 0; r < records_; ++r) {
+    if (nulls && column.null[static_cast<size_t>(r)]) continue;
+    const double value = column.cells[static_cast<size_t>(r)].d;
+    if (std::isnan(value)) return -1;
+    if (any && key(value) == last) continue;
+    last = key(value);
+    any = true;
+    if (rank_of.emplace(last, 0).second && rank_of.size() > kMostDistinct) return -1;
+  }
+  std::vector<double> values;
+  values.reserve(rank_of.size());
+  for (const auto& [value, rank] : rank_of) values.push_back(value);
+  std::sort(values.begin(), values.end());
+  for (size_t i = 0; i < values.size(); ++i) rank_of[values[i]] = static_cast<int>(i);
+  ranks.assign(static_cast<size_t>(records_), 0);
+  int last_rank = 0;
+  any = false;
+  for (int r = 0; r < records_; ++r) {
+    if (nulls && column.null[static_cast<size_t>(r)]) continue;
+    const double value = key(column.cells[static_cast<size_t>(r)].d);
+    if (!any || value != last) last_rank = rank_of[value];
+    last = value;
+    any = true;
+    ranks[static_cast<size_t>(r)] = last_rank;
+  }
+  return static_cast<int>(values.size());
+}
 
 int CompareText(const QString& a, const QString& b) {
   const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -91,7 +156,7 @@ RecordTable::RecordTable(QString name, QList<FieldDef> fields)
   for (int f = 0; f < fields_.size(); ++f) {
     field_index_.insert(fields_[f].name, f);
     if (fields_[f].type == FieldType::kText) {
-      columns_[static_cast<size_t>(f)].pool = std::make_unique<TextPool>();
+      columns_[static_cast<size_t>(f)].pool = std::make_shared<TextPool>();
     }
   }
   buffer_.table_ = this;
@@ -101,16 +166,29 @@ RecordTable::RecordTable(QString name, QList<FieldDef> fields)
 
 int RecordTable::FieldIndex(const QString& name) const { return field_index_.value(name, -1); }
 
+TextPool& RecordTable::OwnPool(int field) {
+  std::shared_ptr<TextPool>& pool = columns_[static_cast<size_t>(field)].pool;
+  if (pool.use_count() > 1) pool = std::make_shared<TextPool>(*pool);
+  return *pool;
+}
+
 int RecordTable::InternText(int field, const QString& text) {
   const int size = fields_[field].size;
-  return columns_[static_cast<size_t>(field)].pool->Intern(
-      size > 0 && text.size() > size ? text.left(size) : text);
+  return OwnPool(field).Intern(size > 0 && text.size() > size ? text.left(size) : text);
 }
 
 int RecordTable::AddDistinctText(int field, const QString& text) {
   const int size = fields_[field].size;
   if (size > 0 && text.size() > size) return InternText(field, text);  // cut texts may meet
-  return columns_[static_cast<size_t>(field)].pool->AddDistinct(text);
+  return OwnPool(field).AddDistinct(text);
+}
+
+void RecordTable::ShareTexts(int field, const RecordTable& from, int from_field) {
+  if (fields_[field].type != FieldType::kText ||
+      from.fields_[from_field].type != FieldType::kText) {
+    throw Error(QStringLiteral("%1: Field '%2' holds no texts").arg(name_, fields_[field].name));
+  }
+  columns_[static_cast<size_t>(field)].pool = from.columns_[static_cast<size_t>(from_field)].pool;
 }
 
 const TextPool& RecordTable::Pool(int field) const {
@@ -214,18 +292,25 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
   std::iota(order.records.begin(), order.records.end(), 0);
   // Packs the key of each record into one 64-bit number when the fields'
   // value spans fit; sorting plain numbers is several times quicker than
-  // comparing field by field. Doubles and wide spans take the general path.
-  std::vector<std::pair<qint64, int>> spans;  // minimum, bits
+  // comparing field by field. A double takes the rank of its value among
+  // the column's distinct values (a rate has few); wide spans and columns of
+  // many distinct doubles take the general path.
+  std::vector<std::pair<qint64, int>> spans;                        // minimum, bits
+  std::vector<std::vector<int>> double_ranks(order.fields.size());  // by record
   int bits = 0;
   bool packable = true;
-  for (int f : order.fields) {
+  for (size_t k = 0; k < order.fields.size(); ++k) {
+    const int f = order.fields[k];
     const Column& column = columns_[static_cast<size_t>(f)];
-    if (fields_[f].type == FieldType::kDouble) {
-      packable = false;
-      break;
-    }
     qint64 low = 0, high = 0;
-    if (fields_[f].type == FieldType::kText) {
+    if (fields_[f].type == FieldType::kDouble) {
+      const int distinct = RankDoubles(column, double_ranks[k]);
+      if (distinct < 0) {
+        packable = false;
+        break;
+      }
+      high = distinct;
+    } else if (fields_[f].type == FieldType::kText) {
       high = column.pool->size();
     } else if (records_ > 0) {
       const auto [min, max] =
@@ -252,23 +337,28 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
                           ? &columns_[static_cast<size_t>(f)].pool->Ranks()
                           : nullptr);
     }
+    // Field by field over all records: one kind of value per loop.
     std::vector<std::pair<quint64, int>> keyed(static_cast<size_t>(records_));
-    for (int r = 0; r < records_; ++r) {
-      quint64 key = 0;
-      for (size_t k = 0; k < order.fields.size(); ++k) {
-        const int f = order.fields[k];
-        const Column& column = columns_[static_cast<size_t>(f)];
+    for (int r = 0; r < records_; ++r) keyed[static_cast<size_t>(r)] = {0, r};
+    for (size_t k = 0; k < order.fields.size(); ++k) {
+      const Column& column = columns_[static_cast<size_t>(order.fields[k])];
+      const int width = spans[k].second;
+      const qint64 low = spans[k].first;
+      const std::vector<int>* rank = ranks[k];
+      const std::vector<int>& by_record = double_ranks[k];
+      const bool nulls = !column.null.empty();
+      for (size_t r = 0; r < keyed.size(); ++r) {
         quint64 part = 0;
-        if (column.null.empty() || !column.null[static_cast<size_t>(r)]) {
-          const qint64 value = column.cells[static_cast<size_t>(r)].i;
-          part = ranks[k] ? static_cast<quint64>((*ranks[k])[static_cast<size_t>(value)]) + 1
-                          : static_cast<quint64>(value - spans[k].first) + 1;
+        if (!nulls || !column.null[r]) {
+          const qint64 value = column.cells[r].i;
+          part = !by_record.empty() ? static_cast<quint64>(by_record[r]) + 1
+                 : rank             ? static_cast<quint64>((*rank)[static_cast<size_t>(value)]) + 1
+                                    : static_cast<quint64>(value - low) + 1;
         }
-        key = (key << spans[k].second) | part;
+        keyed[r].first = (keyed[r].first << width) | part;
       }
-      keyed[static_cast<size_t>(r)] = {key, r};
     }
-    std::sort(keyed.begin(), keyed.end());
+    SortByKey(keyed, bits);
     for (int r = 0; r < records_; ++r) order.records[static_cast<size_t>(r)] = keyed[r].second;
   } else {
     std::stable_sort(order.records.begin(), order.records.end(), [&](int a, int b) {
@@ -518,23 +608,6 @@ int RecordTable::Current() const {
   return pos_ < static_cast<int>(view.size()) ? view[static_cast<size_t>(pos_)] : -1;
 }
 
-bool RecordTable::IsNull(int record, int field) const {
-  const Column& column = columns_[static_cast<size_t>(field)];
-  return !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
-}
-
-qint64 RecordTable::Int(int record, int field) const {
-  return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].i;
-}
-
-double RecordTable::Double(int record, int field) const {
-  return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].d;
-}
-
-int RecordTable::TextId(int record, int field) const {
-  return static_cast<int>(Int(record, field));
-}
-
 const QString& RecordTable::Text(int record, int field) const {
   return columns_[static_cast<size_t>(field)].pool->Text(TextId(record, field));
 }
@@ -600,6 +673,34 @@ bool RecordTable::IsFirstInGroup(int level) const {
   return !SameGroup(view[static_cast<size_t>(pos_) - 1], view[static_cast<size_t>(pos_)], level);
 }
 
+std::vector<int> RecordTable::GroupStartLevels() const {
+  const std::vector<int>& view = ViewRecords();
+  const KeyOrder* order = Active();
+  const int fields = order ? static_cast<int>(order->fields.size()) : 0;
+  std::vector<int> levels(view.size(), fields + 1);
+  if (!view.empty()) levels[0] = 1;
+  // From the last key field to the first, so the first that differs stays.
+  // Equal texts share one id, so ids tell texts apart as their ranks do.
+  for (int level = fields; level >= 1; --level) {
+    const int field = order->fields[static_cast<size_t>(level) - 1];
+    const Column& column = columns_[static_cast<size_t>(field)];
+    const bool is_double = fields_[field].type == FieldType::kDouble;
+    for (size_t i = 1; i < view.size(); ++i) {
+      const size_t a = static_cast<size_t>(view[i - 1]), b = static_cast<size_t>(view[i]);
+      bool differ;
+      if (!column.null.empty() && (column.null[a] || column.null[b])) {
+        differ = column.null[a] != column.null[b];
+      } else if (is_double) {
+        differ = column.cells[a].d < column.cells[b].d || column.cells[b].d < column.cells[a].d;
+      } else {
+        differ = column.cells[a].i != column.cells[b].i;
+      }
+      if (differ) levels[i] = level;
+    }
+  }
+  return levels;
+}
+
 void RecordTable::DefineGroupSum(const QString& name, const QString& field, int level) {
   const int f = FieldIndex(field);
   if (f < 0) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, field));
@@ -644,6 +745,17 @@ double RecordTable::GroupSum(const QString& name) const {
          prefix[static_cast<size_t>(first - view.begin())];
 }
 
+double RecordTable::SumOver(const QString& name, int first, int end) const {
+  const auto def = std::find_if(sums_.begin(), sums_.end(),
+                                [&](const GroupSumDef& sum) { return sum.name == name; });
+  if (def == sums_.end()) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+  const std::vector<double>& prefix = Prefix(def->field);
+  const int size = static_cast<int>(prefix.size()) - 1;
+  first = std::clamp(first, 0, size);
+  end = std::clamp(end, first, size);
+  return prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(first)];
+}
+
 bool RecordTable::FindKey(const QVariantList& values) {
   const std::vector<KeyValue> keys = ToKeys(values);
   const KeyOrder* order = Active();
@@ -668,7 +780,7 @@ void RecordTable::Clear() {
   for (Column& column : columns_) {
     column.cells.clear();
     column.null.clear();
-    if (column.pool) column.pool->Clear();
+    if (column.pool) column.pool = std::make_shared<TextPool>();
   }
   records_ = 0;
   state_ = State::kBrowse;
@@ -823,6 +935,66 @@ RecordTable::Buffer& RecordTable::Edit() {
   state_ = State::kEdit;
   edit_record_ = record;
   return buffer_;
+}
+
+void RecordTable::AppendCopies(const RecordTable& from, const std::vector<int>& records,
+                               const std::vector<std::pair<int, int>>& fields) {
+  const size_t first = static_cast<size_t>(records_);
+  const size_t total = first + records.size();
+  std::vector<std::uint8_t> named(columns_.size(), 0);
+  for (const auto& [to, source] : fields) {
+    if (fields_[to].type != from.fields_[source].type)
+      throw Error(QStringLiteral("%1: Field '%2' differs in type").arg(name_, fields_[to].name));
+    named[static_cast<size_t>(to)] = 1;
+    Column& column = columns_[static_cast<size_t>(to)];
+    const Column& in = from.columns_[static_cast<size_t>(source)];
+    const bool same_texts = column.pool == in.pool;
+    column.cells.resize(total);
+    if (!in.null.empty() || !column.null.empty()) column.null.resize(total, 0);
+    if (in.null.empty() && (!column.pool || same_texts)) {
+      for (size_t i = 0; i < records.size(); ++i)
+        column.cells[first + i] = {in.cells[static_cast<size_t>(records[i])].i};
+      continue;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+      const size_t r = static_cast<size_t>(records[i]);
+      const bool null = !in.null.empty() && in.null[r] != 0;
+      if (!column.null.empty()) column.null[first + i] = null ? 1 : 0;
+      if (null) {
+        column.cells[first + i].i = 0;
+      } else if (column.pool && !same_texts) {
+        column.cells[first + i].i = InternText(to, in.pool->Text(static_cast<int>(in.cells[r].i)));
+      } else {
+        column.cells[first + i] = {in.cells[r].i};
+      }
+    }
+  }
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    if (named[f]) continue;
+    Column& column = columns_[f];
+    column.cells.resize(total, {0});
+    if (column.null.empty()) column.null.assign(first, 0);
+    column.null.resize(total, 1);
+  }
+  records_ = static_cast<int>(total);
+  state_ = State::kBrowse;
+  InvalidateRecords();
+  if (!records.empty()) follow_record_ = records_ - 1;
+  Changed();
+}
+
+void RecordTable::SetTextIds(int field, int first, const std::vector<int>& ids) {
+  Column& column = columns_[static_cast<size_t>(field)];
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const size_t r = static_cast<size_t>(first) + i;
+    if (r >= column.cells.size()) break;
+    const bool null = ids[i] < 0;
+    if (null && column.null.empty()) column.null.assign(column.cells.size(), 0);
+    if (!column.null.empty()) column.null[r] = null ? 1 : 0;
+    column.cells[r].i = null ? 0 : ids[i];
+  }
+  InvalidateRecords();
+  Changed();
 }
 
 void RecordTable::SetValue(int field, const QVariant& value) {

@@ -159,11 +159,19 @@ class RecordTable {
   QVariant Value(int field) const;
   QVariant Value(const QString& field) const;
   // Typed access by record number, for walkers that must be quick.
-  bool IsNull(int record, int field) const;
-  qint64 Int(int record, int field) const;
-  double Double(int record, int field) const;
+  // Inline: walkers of other layers call them once per record.
+  bool IsNull(int record, int field) const {
+    const Column& column = columns_[static_cast<size_t>(field)];
+    return !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
+  }
+  qint64 Int(int record, int field) const {
+    return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].i;
+  }
+  double Double(int record, int field) const {
+    return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].d;
+  }
   const QString& Text(int record, int field) const;
-  int TextId(int record, int field) const;
+  int TextId(int record, int field) const { return static_cast<int>(Int(record, field)); }
   QVariant RecordValue(int record, int field) const;
   // The value as the grids show it.
   QString DisplayText(int record, int field) const;
@@ -172,15 +180,28 @@ class RecordTable {
   int InternText(int field, const QString& text);
   // The same for a text known to be new to the pool.
   int AddDistinctText(int field, const QString& text);
+  // Takes the texts of another table's text field as this table's texts of
+  // `field`: one pool for both until either adds a text, so a text id means
+  // the same text in both and copying records copies plain ids. The field's
+  // records must hold no text id yet (an empty table).
+  void ShareTexts(int field, const RecordTable& from, int from_field);
 
   // True when no record before the current one in the view agrees with it on
   // the first `level` key fields.
   bool IsFirstInGroup(int level) const;
+  // For each record of the view, the first key field (1 = the first) on
+  // which it differs from the record before it; 1 for the first record, one
+  // more than the key's fields when it agrees on all. So the record at
+  // position p is the first of its group at level L when the value is <= L.
+  std::vector<int> GroupStartLevels() const;
 
   // Group sums: the sum of a field over the current record's group at a level
   // of the active order (0: the whole view); records without a value add 0.
   void DefineGroupSum(const QString& name, const QString& field, int level);
   double GroupSum(const QString& name) const;
+  // The same sum's field over the view positions [first, end): a group's
+  // GroupSum when they are its bounds, for walkers that know them.
+  double SumOver(const QString& name, int first, int end) const;
 
   // Makes current the first record of the view whose first key fields equal
   // the values; false (and the cursor unchanged) when there is none.
@@ -204,6 +225,17 @@ class RecordTable {
   // one; Post stores it, computes its derived fields and makes it current.
   Buffer& Append();
   Buffer& Edit();
+  // Appends copies of records of another table at once, column by column:
+  // each pair is (field here, field there) of the same type. Text fields
+  // take ids as they are when the two share their texts (ShareTexts), else
+  // the texts. Fields not named are left without value, derived fields are
+  // not computed: name them from a table that derived them alike, or fill
+  // them with SetTextIds. The cursor ends on the last record copied.
+  void AppendCopies(const RecordTable& from, const std::vector<int>& records,
+                    const std::vector<std::pair<int, int>>& fields);
+  // Sets a text field of the records from `first` on, one id of the field's
+  // pool per record (-1: no value).
+  void SetTextIds(int field, int first, const std::vector<int>& ids);
   // Converts like key values; a null QVariant clears the field.
   void SetValue(int field, const QVariant& value);
   void SetValue(const QString& field, const QVariant& value);
@@ -230,7 +262,9 @@ class RecordTable {
   struct Column {
     std::vector<Cell> cells;
     std::vector<std::uint8_t> null;  // empty while no record lacks a value
-    std::unique_ptr<TextPool> pool;  // texts only
+    // Texts only; shared with another table's column after ShareTexts, and
+    // copied before either adds a text.
+    std::shared_ptr<TextPool> pool;
   };
   struct KeyOrder {
     QString name;
@@ -245,9 +279,13 @@ class RecordTable {
     QString text;
   };
 
+  TextPool& OwnPool(int field);
   const KeyOrder* Active() const;
   KeyOrder* FindOrder(const QString& name);
   void BuildOrder(KeyOrder& order) const;
+  // Each record's rank among the distinct values of a double column (-1 for
+  // a column those ranks cannot order); returns how many there are.
+  int RankDoubles(const Column& column, std::vector<int>& ranks) const;
   void EnsureView() const;
   void InvalidateView();
   void InvalidateRecords();

@@ -353,10 +353,17 @@ QString ReportTimeFigure(qint64 seconds) {
   if (seconds < 0) seconds = 0;
   const qint64 hours = seconds / 3600;
   const qint64 minutes = (seconds - hours * 3600) / 60;
-  return QStringLiteral("%1:%2:%3")
-      .arg(hours, 2, 10, QLatin1Char('0'))
-      .arg(minutes, 2, 10, QLatin1Char('0'))
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  // Written digit by digit: every detail line and subtotal prints one.
+  QString text = QString::number(hours);
+  if (hours < 10) text.prepend(u'0');
+  const auto two = [&text](qint64 value) {
+    text += u':';
+    text += QChar(u'0' + static_cast<char16_t>(value / 10));
+    text += QChar(u'0' + static_cast<char16_t>(value % 10));
+  };
+  two(minutes);
+  two(seconds % 60);
+  return text;
 }
 
 }  // namespace ravell

@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
@@ -22,9 +23,31 @@ qreal Mm(qreal mm) { return mm * kUnitsPerInch / kMmPerInch; }
 // Texts break their lines with CR LF (the description) or LF CR (the data
 // scope text); either, and a lone one, ends a line.
 QStringList SplitLines(const QString& text) {
+  // Nearly every text is one line: no expression to run on it.
+  if (!text.contains(u'\n') && !text.contains(u'\r')) return {text};
   static const QRegularExpression line_end(QStringLiteral("\r\n|\n\r|\n|\r"));
   return text.split(line_end);
 }
+
+// A font's metrics and the widths of the texts measured with it: a report
+// prints the same times, sums and names thousands of times, and shaping a
+// text is the costly part of measuring it.
+class FontMeasure {
+ public:
+  explicit FontMeasure(QFontMetricsF metrics) : metrics_(std::move(metrics)) {}
+  const QFontMetricsF& metrics() const { return metrics_; }
+  qreal Advance(const QString& text) const {
+    const auto found = widths_.constFind(text);
+    if (found != widths_.constEnd()) return found.value();
+    const qreal width = metrics_.horizontalAdvance(text);
+    widths_.insert(text, width);
+    return width;
+  }
+
+ private:
+  QFontMetricsF metrics_;
+  mutable QHash<QString, qreal> widths_;
+};
 
 // Metrics at exactly 96 dpi, whatever the screen says.
 class Metrics96 {
@@ -34,23 +57,24 @@ class Metrics96 {
     device_.setDotsPerMeterX(dots_per_meter);
     device_.setDotsPerMeterY(dots_per_meter);
   }
-  const QFontMetricsF& Metrics(const ReportFont& font) const {
+  const FontMeasure& Metrics(const ReportFont& font) const {
     for (const auto& [key, metrics] : cache_)
       if (key == font) return metrics;
-    cache_.emplace_back(font, QFontMetricsF(ResolveFont(font), &device_));
+    cache_.emplace_back(font, FontMeasure(QFontMetricsF(ResolveFont(font), &device_)));
     return cache_.back().second;
   }
 
  private:
   QImage device_;
   // A report has a dozen fonts; a deque keeps the references valid.
-  mutable std::deque<std::pair<ReportFont, QFontMetricsF>> cache_;
+  mutable std::deque<std::pair<ReportFont, FontMeasure>> cache_;
 };
 
 // Greedy word wrap within a width; a word longer than the width breaks
 // between characters so nothing runs off the page.
-QStringList WrapLine(const QString& line, qreal width, const QFontMetricsF& metrics) {
-  if (line.isEmpty() || metrics.horizontalAdvance(line) <= width) return {line};
+QStringList WrapLine(const QString& line, qreal width, const FontMeasure& measure) {
+  if (line.isEmpty() || measure.Advance(line) <= width) return {line};
+  const QFontMetricsF& metrics = measure.metrics();
   QStringList lines;
   QString current;
   const auto flush = [&] {
@@ -97,6 +121,7 @@ struct ElementPlan {
   Role role;
   int level = 0;
   int field = -1;
+  const FontMeasure* measure = nullptr;  // of the element's font, found once
 };
 
 struct BandPlan {
@@ -206,6 +231,7 @@ class Layout {
     if (!band) return plan;
     for (const ReportElement& element : band->elements) {
       ElementPlan e{&element, Role::kCaption};
+      e.measure = &measure_.Metrics(element.font);
       const QString& name = element.name;
       if (element.kind == ReportElementKind::kLabel) {
         e.role = Role::kCaption;
@@ -407,11 +433,12 @@ class Layout {
 
   // Elided to the element's width within its band, a suffix kept whole.
   QString Fit(const QString& text, const ReportElement& element, const ReportBand& band,
-              const QFontMetricsF& metrics, const QString& suffix = QString()) const {
+              const FontMeasure& measure, const QString& suffix = QString()) const {
     const qreal width = std::min<qreal>(element.width, band.width - element.left);
-    if (metrics.horizontalAdvance(text + suffix) <= width) return text + suffix;
-    const qreal room = width - metrics.horizontalAdvance(suffix);
-    return metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(room, 0)) + suffix;
+    const QString whole = suffix.isEmpty() ? text : text + suffix;
+    if (measure.Advance(whole) <= width) return whole;
+    const qreal room = width - measure.Advance(suffix);
+    return measure.metrics().elidedText(text, Qt::ElideRight, std::max<qreal>(room, 0)) + suffix;
   }
 
   // The band's printed lines and its height, grown for stretching texts.
@@ -425,19 +452,20 @@ class Layout {
       const ReportElement& element = *e.element;
       if (element.top >= band.height) continue;  // parked outside its band
       const QString text = Evaluate(e, record, level);
-      const QFontMetricsF& metrics = measure_.Metrics(element.font);
+      const FontMeasure& metrics = *e.measure;
       if (element.auto_stretch) {
         QStringList lines;
         for (const QString& line : SplitLines(text))
           lines << (element.word_wrap ? WrapLine(line, element.width, metrics) : QStringList{line});
-        const qreal spacing = std::max<qreal>(metrics.lineSpacing(), 1);
+        const qreal spacing = std::max<qreal>(metrics.metrics().lineSpacing(), 1);
         for (qsizetype i = 0; i < lines.size(); ++i)
           measured.lines.push_back({&element, Fit(lines[i], element, band, metrics), lines[i],
                                     element.top + i * spacing, static_cast<qreal>(element.height)});
         const qreal grown = element.height + (lines.size() - 1) * spacing;
         measured.height = std::max(measured.height, band.height + grown - element.height);
       } else {
-        const QString line = SplitLines(text).join(QLatin1Char(' '));
+        const QStringList parts = SplitLines(text);
+        const QString line = parts.size() == 1 ? parts.front() : parts.join(QLatin1Char(' '));
         const bool title = continued && e.role == Role::kDataField;
         const QString suffix = title ? ContinuedSuffix() : QString();
         measured.lines.push_back({&element, Fit(line, element, band, metrics, suffix),

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -72,26 +73,48 @@ QString CssFont(const ReportFont& font) {
 
 }  // namespace
 
-void PaintReportPage(QPainter& painter, const LaidOutPage& page) {
-  QPaintDevice* device = painter.device();
-  const qreal dpi_y = device->logicalDpiY();
-  painter.save();
-  painter.scale(device->logicalDpiX() / 96.0, dpi_y / 96.0);
+namespace {
+
+// The fonts of a painted report, kept from page to page, and the widths of
+// the texts aligned with them: a report prints the same times and sums on
+// page after page, and measuring a text means shaping it.
+class PaintFonts {
+ public:
+  explicit PaintFonts(QPaintDevice* device) : device_(device) {}
+
   struct Resolved {
     ReportFont report_font;
     QFont font;
     QFontMetricsF metrics;
+    QHash<QString, qreal> widths;
   };
-  std::deque<Resolved> fonts;  // stays where it is while growing
-  const auto resolve = [&](const ReportFont& font) -> const Resolved& {
-    for (const Resolved& resolved : fonts)
+
+  Resolved& Resolve(const ReportFont& font) {
+    for (Resolved& resolved : fonts_)
       if (resolved.report_font == font) return resolved;
-    const QFont qt_font = ResolveFont(font, dpi_y);
-    fonts.push_back({font, qt_font, QFontMetricsF(qt_font, device)});
-    return fonts.back();
-  };
+    const QFont qt_font = ResolveFont(font, device_->logicalDpiY());
+    fonts_.push_back({font, qt_font, QFontMetricsF(qt_font, device_), {}});
+    return fonts_.back();
+  }
+
+  qreal Width(Resolved& font, const QString& text) {
+    const auto found = font.widths.constFind(text);
+    if (found != font.widths.constEnd()) return found.value();
+    return *font.widths.insert(text, font.metrics.horizontalAdvance(text));
+  }
+
+ private:
+  QPaintDevice* device_;
+  std::deque<Resolved> fonts_;  // stays where it is while growing
+};
+
+void PaintPage(QPainter& painter, const LaidOutPage& page, PaintFonts& fonts) {
+  QPaintDevice* device = painter.device();
+  const qreal dpi_y = device->logicalDpiY();
+  painter.save();
+  painter.scale(device->logicalDpiX() / 96.0, dpi_y / 96.0);
   // Switching fonts and pens costs the PDF writer dearly; only on change.
-  const Resolved* current = nullptr;
+  PaintFonts::Resolved* current = nullptr;
   std::optional<QRgb> last_color;
   for (const ReportItem& item : page.items) {
     if (item.kind == ReportItem::Kind::kBand) {
@@ -100,7 +123,7 @@ void PaintReportPage(QPainter& painter, const LaidOutPage& page) {
     }
     if (item.text.isEmpty()) continue;
     if (!current || !(current->report_font == item.font)) {
-      current = &resolve(item.font);
+      current = &fonts.Resolve(item.font);
       painter.setFont(current->font);
     }
     if (last_color != item.font.color) {
@@ -111,7 +134,7 @@ void PaintReportPage(QPainter& painter, const LaidOutPage& page) {
     // out in a rectangle.
     qreal x = item.rect.left();
     if (item.alignment != ReportAlignment::kLeft) {
-      const qreal free = item.rect.width() - current->metrics.horizontalAdvance(item.text);
+      const qreal free = item.rect.width() - fonts.Width(*current, item.text);
       x += item.alignment == ReportAlignment::kRight ? free : free / 2;
     }
     painter.drawText(QPointF(x, item.rect.top() + current->metrics.ascent()), item.text);
@@ -119,12 +142,20 @@ void PaintReportPage(QPainter& painter, const LaidOutPage& page) {
   painter.restore();
 }
 
+}  // namespace
+
+void PaintReportPage(QPainter& painter, const LaidOutPage& page) {
+  PaintFonts fonts(painter.device());
+  PaintPage(painter, page, fonts);
+}
+
 void PaintReport(const ReportDocument& document, QPagedPaintDevice& device) {
   QPainter painter;
   if (!painter.begin(&device)) throw Error(QStringLiteral("Cannot print the report."));
+  PaintFonts fonts(&device);
   for (size_t i = 0; i < document.pages.size(); ++i) {
     if (i > 0) device.newPage();
-    PaintReportPage(painter, document.pages[i]);
+    PaintPage(painter, document.pages[i], fonts);
   }
   painter.end();
 }

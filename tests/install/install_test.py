@@ -19,7 +19,8 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import desktop as d  # noqa: E402
 
 TASK, PROJECT = "Install check", "Alpha"
-PROGRAM_FILES = ["ravell", "rvreporter", "librvgui.so", "libnotesbridge.so", "Help/ravell.html"]
+PROGRAM_FILES = ["ravell", "rvreporter", "ravellctl", "librvgui.so", "libnotesbridge.so",
+                 "Help/ravell.html"]
 # What a user already has in the folder; none of it is the install's.
 SEEDED = {
     "projects.lst": b"Alpha=12.50\r\n",
@@ -130,6 +131,7 @@ def main():
             assert "Exec=%s/%s\n" % (folder, program) in entry, entry
             assert os.path.isfile(os.path.join(home, "data", "icons", "hicolor", "scalable",
                                                "apps", program + ".svg")), program
+        assert os.access(os.path.join(launchers, "ravellctl"), os.X_OK)
         assert list(data_files(folder)) == ["rvrtempl.xlsx"], data_files(folder)
 
         # The user's files, and a template of their own, stay through an install.
@@ -177,6 +179,10 @@ def main():
         main_window = d.wait_for("main window", lambda: tracker.app[0])
         rows = d.wait_for("today's record", lambda: [
             r for r in d.table_rows(d.need(main_window, "table", "Today's log")) if TASK in r])
+        # The command-line control reaches the installed tracker of its folder.
+        control = subprocess.run([os.path.join(launchers, "ravellctl"), "status"], cwd=home,
+                                 capture_output=True, text=True)
+        assert control.returncode == 0 and control.stdout.startswith("stopped, today "), control
         status, output = setup("--install")
         assert status != 0 and "shut it down" in output, output
         shut_down(tracker, main_window)
@@ -190,6 +196,7 @@ def main():
         for name in PROGRAM_FILES:
             assert not os.path.exists(os.path.join(folder, name)), name
         for path in (os.path.join(launchers, "ravell"), os.path.join(launchers, "rvreporter"),
+                     os.path.join(launchers, "ravellctl"),
                      os.path.join(home, "data", "applications", "ravell.desktop"),
                      os.path.join(home, "data", "icons", "hicolor", "scalable", "apps",
                                   "ravell.svg")):

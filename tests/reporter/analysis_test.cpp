@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <cmath>
+#include <random>
 
 #include "common/datetime.h"
 
@@ -302,6 +304,168 @@ TEST_F(AnalysisTest, ProjectOnTopAndShortFormat) {
   EXPECT_EQ(analysis_.GetDataScopeStr(),
             "Data for date 6/1/04\n\rand for project: 'P'\n\rand for task(s): 'A','B','C'\n\r"
             "Data grouping order: Project, Date, Task");
+}
+
+// Apply copies column by column, finds groups from the key columns at once
+// and sorts packed keys by digits; the same records, tree and totals must
+// come out as copying record by record and walking the groups one at a time.
+class ApplyAgreesTest : public ::testing::Test {
+ protected:
+  // The same random history into both tables.
+  void LoadRandom(RecordTable& log) {
+    std::mt19937 random(4711);
+    const auto pick = [&random](int n) {
+      return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
+    const QStringList projects = {"alpha", "Alpha", "beta", "\u00e9t\u00e9", "Gone", ""};
+    const QStringList names = {"plan", "Plan", "review", "write it", "Zed"};
+    for (int i = 0; i < 600; ++i) {
+      const QDate date = QDate(2019, 11, 20).addDays(pick(90));
+      const QString start =
+          QStringLiteral("%1:%2:00").arg(pick(24)).arg(pick(60), 2, 10, QChar(u'0'));
+      const QString delta =
+          QStringLiteral("%1:%2:00").arg(pick(3)).arg(pick(60), 2, 10, QChar(u'0'));
+      testing::AppendLogRecord(log, date, start, start, delta, projects[pick(projects.size())],
+                               names[pick(names.size())],
+                               pick(6) == 0 ? QVariant() : QVariant(125 * pick(20)),
+                               pick(4) == 0 ? QString() : QStringLiteral("id%1").arg(pick(500)));
+    }
+    log.BuildOrders();
+  }
+
+  // The tree as it was built: walking DisplayLog and asking each record
+  // whether it starts a group at each level.
+  static QStringList PlainTree(RecordTable& display, int levels) {
+    QStringList nodes;
+    display.SetOrder(kCustom);
+    const QStringList key = display.OrderFields(kCustom);
+    for (display.First(); !display.Eof(); display.Next()) {
+      for (int level = 1; level < levels; ++level) {
+        if (!display.IsFirstInGroup(level)) continue;
+        const QVariant value = display.Value(key[level - 1]);
+        nodes << QStringLiteral("%1:%2").arg(level).arg(value.toString());
+      }
+    }
+    return nodes;
+  }
+
+  static QStringList Tree(const DataTreeModel& tree) {
+    QStringList nodes;
+    for (int node = 1; node < tree.node_count(); ++node) {
+      const QVariantList keys = tree.PathKeys(node);
+      nodes << QStringLiteral("%1:%2").arg(tree.Level(node)).arg(keys.back().toString());
+    }
+    return nodes;
+  }
+
+  // Every value of every record, in the order's view.
+  static QStringList Values(RecordTable& table, const QString& order) {
+    table.SetOrder(order);
+    table.CancelRange();
+    QStringList rows;
+    for (const int record : table.ViewRecords()) {
+      QString row;
+      for (int f = 0; f < table.field_count(); ++f)
+        row += (table.IsNull(record, f) ? QStringLiteral("<null>") : table.DisplayText(record, f)) +
+               u'|';
+      rows << row;
+    }
+    return rows;
+  }
+
+  // The totals of the root as the group walk gave them.
+  static QStringList PlainRootTotals(RecordTable& display) {
+    QStringList rows;
+    display.SetOrder(kCustom);
+    display.CancelRange();
+    for (display.First(); !display.Eof(); display.Next()) {
+      if (!display.IsFirstInGroup(1)) continue;
+      rows << QStringLiteral("%1 %2")
+                  .arg(std::llround(display.GroupSum("SumTime1")))
+                  .arg(display.GroupSum("SumRate1"), 0, 'f', 6);
+    }
+    return rows;
+  }
+
+  static QStringList Totals(RecordTable& totals) {
+    QStringList rows;
+    for (int r = 0; r < totals.record_count(); ++r)
+      rows << QStringLiteral("%1 %2")
+                  .arg(totals.Int(r, total_field::kSeconds))
+                  .arg(totals.Double(r, total_field::kRate), 0, 'f', 6);
+    return rows;
+  }
+};
+
+TEST_F(ApplyAgreesTest, WithTheRecordByRecordCopyAndGroupWalk) {
+  ReporterTables fast, plain;
+  LoadRandom(fast.log_records);
+  LoadRandom(plain.log_records);
+  ReporterAnalysis analysis(fast);
+
+  FilterSettings all;
+  FilterSettings period;
+  period.period = true;
+  period.from = QDate(2019, 12, 28);
+  period.to = QDate(2020, 1, 10);
+  FilterSettings names;
+  names.projects = true;
+  names.projects_text = "alpha, Gone, ";
+  names.tasks = true;
+  names.tasks_text = "plan, write it, Zed";
+  const struct {
+    const char* what;
+    FilterSettings settings;
+    int move_to_top;  // a grouping node moved to the top first, -1: none
+    bool short_form;
+  } cases[] = {
+      {"all records", all, -1, false},          {"a period", period, -1, false},
+      {"projects and tasks", names, -1, false}, {"project on top", all, 3, false},
+      {"task on top, short", period, 4, true},  {"short", names, -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GroupingOrder& order = analysis.grouping();
+    order = GroupingOrder();
+    if (c.short_form) order.RadioDateShortClick();
+    if (c.move_to_top >= 0)
+      order.SortTreeDragDrop(std::min(c.move_to_top, static_cast<int>(order.nodes().size()) - 1),
+                             0);
+    analysis.StartQueryButtonClick(c.settings, true);
+
+    // The plain way over the same settings.
+    RecordTable& log = plain.log_records;
+    RecordTable& display = plain.display_log;
+    const GroupingKey key = order.Key();
+    display.DefineOrder(kCustom, key.fields);
+    const QStringList projects =
+        c.settings.projects ? SplitList(c.settings.projects_text, ",") : QStringList();
+    const QStringList tasks =
+        c.settings.tasks ? SplitList(c.settings.tasks_text, ",") : QStringList();
+    FilterCondition condition = BuildCondition(c.settings, projects, tasks, log);
+    log.SetOrder(kTasksByProject);
+    log.CancelRange();
+    log.SetCondition(condition.text, std::move(condition.predicate));
+    log.SetFiltered(true);
+    display.Clear();
+    CopyToDisplayLogRecordByRecord(log, display);
+    log.SetFiltered(false);
+
+    ASSERT_GT(display.record_count(), 0);
+    EXPECT_EQ(Values(fast.display_log, kByTimeStart), Values(display, kByTimeStart));
+    EXPECT_EQ(Values(fast.display_log, kCustom), Values(display, kCustom));
+    EXPECT_EQ(Tree(analysis.tree()), PlainTree(display, key.levels));
+    EXPECT_EQ(Totals(fast.tasks_total), PlainRootTotals(display));
+    // The root's shown period: the first and the last day of the records.
+    QDate first, last;
+    for (int r = 0; r < display.record_count(); ++r) {
+      const QDate day = display.RecordValue(r, display_field::kRecordDate).toDate();
+      if (!first.isValid() || day < first) first = day;
+      if (!last.isValid() || day > last) last = day;
+    }
+    EXPECT_EQ(analysis.first_day(), first);
+    EXPECT_EQ(analysis.last_day(), last);
+  }
 }
 
 TEST(GroupingOrderTest, MovesAndDateFormats) {

@@ -188,8 +188,12 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
                         .arg(pick(60), 2, 10, QChar('0'))
                         .arg(pick(60), 2, 10, QChar('0')),
                     projects[pick(projects.size())], names[pick(names.size())],
-                    pick(5) == 0 ? QVariant() : QVariant(100 * pick(30))});
+                    pick(5) == 0   ? QVariant()
+                    : pick(9) == 0 ? QVariant(-0.0)
+                                   : QVariant(12.5 * pick(30))});
   }
+  // A key with a double, whose values order by their ranks.
+  log.DefineOrder("ByRate", {"Rate", "Name", "Seconds"});
   const int seconds = log.FieldIndex("Seconds"), d_rate = log.FieldIndex("dRate");
 
   for (const QString& order : log.OrderNames()) {
@@ -197,7 +201,9 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
     log.SetOrder(order);
     // Any order's key fields, found by walking one record's key.
     std::vector<int> key_fields;
-    if (order == kByTimeStart) {
+    if (order == QLatin1String("ByRate")) {
+      key_fields = {log_field::kRate, log_field::kName, log_field::kSeconds};
+    } else if (order == kByTimeStart) {
       key_fields = {log_field::kYear, log_field::kMonth, log_field::kDay, log_field::kTimeStart};
     } else if (order == kProjectsByDate) {
       key_fields = {log_field::kProject, log_field::kName, log_field::kYear, log_field::kMonth,
@@ -247,6 +253,8 @@ TEST(RecordTableRandomTest, AgreesWithBruteForce) {
             if (!log.IsNull(other, d_rate)) rate += log.Double(other, d_rate);
           }
           ASSERT_EQ(log.IsFirstInGroup(level), first) << "level " << level;
+          ASSERT_EQ(log.GroupStartLevels()[static_cast<size_t>(p)] <= level, first)
+              << "level " << level;
           if (level <= 5) {
             ASSERT_DOUBLE_EQ(log.GroupSum(QStringLiteral("SumTime%1").arg(level)), time);
             ASSERT_NEAR(log.GroupSum(QStringLiteral("SumRate%1").arg(level)), rate, 1e-9);

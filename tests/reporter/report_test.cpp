@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <random>
 #include <stdexcept>
 
 #include "analysis/analysis.h"
@@ -658,6 +659,54 @@ TEST_F(ReportTest, EarningsFollowTheLocaleWithoutGrouping) {
   QLocale::setDefault(saved);
   EXPECT_EQ(Texts(document, "SummaryRate"), QStringList{"9999,90"});
   EXPECT_EQ(Texts(document, "GroupLevel1Title"), QStringList{"2004"});
+}
+
+TEST_F(ReportTest, PagesOverTheCopiedRecordsAreThoseOfARecordByRecordCopy) {
+  // A random history; the second table gets its DisplayLog the plain way.
+  ReporterTables plain;
+  std::mt19937 random(99);
+  const auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  const QStringList projects = {"Alpha", "alpha", "Beta", "\u00e9t\u00e9"};
+  const QStringList names = {"Plan", "review", "Write the long report of the year"};
+  for (int i = 0; i < 400; ++i) {
+    const QDate date = QDate(2003, 11, 1).addDays(pick(120));
+    const QString start =
+        QStringLiteral("%1:%2:00").arg(pick(24)).arg(pick(60), 2, 10, QChar(u'0'));
+    const QString delta = QStringLiteral("%1:%2:%3")
+                              .arg(pick(3))
+                              .arg(pick(60), 2, 10, QChar(u'0'))
+                              .arg(pick(60), 2, 10, QChar(u'0'));
+    const QString project = projects[pick(projects.size())], name = names[pick(names.size())];
+    const int rate = 100 * pick(40);
+    for (RecordTable* log : {&tables_.log_records, &plain.log_records})
+      testing::AppendLogRecord(*log, date, start, start, delta, project, name, rate);
+  }
+  tables_.log_records.BuildOrders();
+  plain.log_records.BuildOrders();
+  for (const bool short_form : {false, true}) {
+    SCOPED_TRACE(short_form ? "short" : "expanded");
+    if (short_form) analysis_.grouping().RadioDateShortClick();
+    Apply();
+    Generate();
+    plain.display_log.Clear();
+    plain.display_log.DefineOrder(kCustom, analysis_.grouping().Key().fields);
+    CopyToDisplayLogRecordByRecord(plain.log_records, plain.display_log);
+    for (RecordTable* display : {&tables_.display_log, &plain.display_log}) {
+      display->SetOrder(kCustom);
+      display->CancelRange();
+    }
+    const ReportDocument fast = LayOutReport(report_, tables_.display_log, clock_);
+    const ReportDocument expected = LayOutReport(report_, plain.display_log, clock_);
+    ASSERT_EQ(fast.pages.size(), expected.pages.size());
+    EXPECT_GT(fast.pages.size(), 5u);
+    for (size_t p = 0; p < fast.pages.size(); ++p) {
+      ASSERT_EQ(fast.pages[p].Texts(), expected.pages[p].Texts()) << "page " << p + 1;
+      ASSERT_EQ(fast.pages[p].Bands(), expected.pages[p].Bands()) << "page " << p + 1;
+    }
+    EXPECT_EQ(ReportToText(fast), ReportToText(expected));
+  }
 }
 
 TEST(ReportFontTest, ClassicNamesPrintWithMetricCompatibleFonts) {

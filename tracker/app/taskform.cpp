@@ -23,6 +23,8 @@ constexpr int kSecondsPerDay = 24 * 60 * 60;
 
 }  // namespace
 
+qsizetype NameBytesKept(StorageTarget target) { return UsesNotes(target) ? kNotesNameBytes : 0; }
+
 bool TaskForm::SetMode(const QString& text) {
   for (int i = 0; i < static_cast<int>(std::size(kModes)); ++i) {
     if (text == QLatin1String(kModes[i].text)) {

@@ -6,7 +6,13 @@
 #include <functional>
 #include <optional>
 
+#include "common/settings.h"
+
 namespace ravell {
+
+// The most bytes of a task or project name the storage target keeps: the
+// Notes link's day record cuts longer ones. 0 for no limit.
+qsizetype NameBytesKept(StorageTarget target);
 
 // All the task dialog knows of the tracker. The hooks run inside the dialog's
 // event handling, so they report their own errors instead of throwing.

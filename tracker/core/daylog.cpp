@@ -291,21 +291,46 @@ QStringList DayLog::InsertSavedTasks(const QList<SavedTask>& records, bool stop_
   // Items in the order their tasks first come, with the rate text each would
   // have been given: a listed project's, else the first (in row order) of
   // the task's rows present so far whose kept rate is not 0, looked up at
-  // each record of the task until one is found.
+  // each record of the task until one is found. Each task counts its present
+  // rows with such a rate, so a task without one answers at once instead of
+  // searching its rows again at every record.
   QHash<QString, int> rated_ids;  // per project: ids whose kept rate is not 0
   for (auto it = kept_rates_.cbegin(); it != kept_rates_.cend(); ++it) {
     if (it->rate != 0) ++rated_ids[it->project];
   }
-  const auto keep = [this, &rated_ids](const QString& id, const KeptRate& kept) {
-    const auto old = kept_rates_.constFind(id);
-    if (old != kept_rates_.constEnd() && old->rate != 0) --rated_ids[old->project];
+  QList<QList<qsizetype>> present(arrivals_of_task.size());
+  QList<int> rated_rows(arrivals_of_task.size(), 0);
+  QHash<QString, QList<qsizetype>> present_by_id;  // present rows of each record id
+  const auto rated = [](const KeptRate* kept, const QString& project) {
+    return kept && kept->rate != 0 && kept->project == project;
+  };
+  const auto keep = [&](const QString& id, const KeptRate& kept) {
+    const auto old_it = kept_rates_.constFind(id);
+    const std::optional<KeptRate> old =
+        old_it == kept_rates_.constEnd() ? std::nullopt : std::optional<KeptRate>(*old_it);
+    if (old && old->rate != 0) --rated_ids[old->project];
     kept_rates_.insert(id, kept);
     if (kept.rate != 0) ++rated_ids[kept.project];
+    // The rows already present under this id now have the new rate.
+    const auto rows = present_by_id.constFind(id);
+    if (rows == present_by_id.constEnd()) return;
+    for (qsizetype i : *rows) {
+      const QString& project = placed[i].row.project;
+      rated_rows[placed[i].task] +=
+          int{rated(&kept, project)} - int{rated(old ? &*old : nullptr, project)};
+    }
   };
-  QList<QList<qsizetype>> present(arrivals_of_task.size());
+  const auto make_present = [&](int task, qsizetype i) {
+    present[task].append(i);
+    const LogRow& row = placed[i].row;
+    present_by_id[row.task_id].append(i);
+    const auto kept = kept_rates_.constFind(row.task_id);
+    if (rated(kept == kept_rates_.constEnd() ? nullptr : &*kept, row.project)) ++rated_rows[task];
+  };
   const auto stored_rate_text = [&](int task, const QString& project) {
     if (projects_.Lists(project)) return projects_.RateText(project);
-    if (rated_ids.value(project) == 0) return QString();
+    if (rated_ids.value(project) == 0 || rated_rows[task] == 0) return QString();
+    // Found at once, so each task searches its rows once at most.
     qsizetype first = -1;
     qint64 first_rate = 0;
     for (qsizetype i : present[task]) {
@@ -331,7 +356,7 @@ QStringList DayLog::InsertSavedTasks(const QList<SavedTask>& records, bool stop_
     } else if (items_[task].rate.isEmpty()) {
       items_[task].rate = stored_rate_text(task, r.project);
     }
-    present[task].append(i);
+    make_present(task, i);
     const LogRow& row = placed[i].row;
     if (!r.rate && !row.task_id.isEmpty() && projects_.Lists(row.project) && !KeptRateOf(row)) {
       keep(row.task_id, {row.project, projects_.StoredRate(row.project)});

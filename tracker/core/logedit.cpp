@@ -61,12 +61,15 @@ int LogEdit::InputInsertTask(const QString& project, const QString& task) {
   const std::optional<RecordFields> fields = ui_->AskInsert(preset);
   if (!fields) return -1;
   try {
-    return InsertTask(fields->project, fields->task, OnLogDay(fields->start),
-                      OnLogDay(fields->end));
+    return InsertRecord(*fields);
   } catch (const Error& e) {
     ReportError(e.message());
     return -1;
   }
+}
+
+int LogEdit::InsertRecord(const RecordFields& fields) {
+  return InsertTask(fields.project, fields.task, OnLogDay(fields.start), OnLogDay(fields.end));
 }
 
 int LogEdit::InsertTask(const QString& project_text, const QString& task_text, DateTime start,

@@ -62,6 +62,9 @@ class LogEdit {
   bool CanChange(int row) const;
   bool CanDelete(int row) const;
 
+  // Inserts a record as the insert dialog gives it, its times on the log's
+  // day; gives its row. Throws ConvertError.
+  int InsertRecord(const RecordFields& fields);
   // Inserts and saves a record; gives its row. An empty task_id gets a new
   // one. Throws ConvertError.
   int InsertTask(const QString& project, const QString& task, DateTime start, DateTime end,

@@ -132,7 +132,13 @@ void TaskSession::SaveTask(const QString& name, const QString& project, DateTime
   SetTray(before);
 }
 
-void TaskSession::PauseButtonClick() {
+void TaskSession::PauseButtonClick() { PauseOrResume(nullptr); }
+
+void TaskSession::ResolvePause(const PauseAnswer& answer) {
+  if (commands_.stop && commands_.pause_down && !pause_dialog_open_) PauseOrResume(&answer);
+}
+
+void TaskSession::PauseOrResume(const PauseAnswer* given) {
   CatchUpDay();
   DayLog& log = log_;
   if (!commands_.stop) return;
@@ -158,7 +164,7 @@ void TaskSession::PauseButtonClick() {
   commands_.start_new = true;
   log.AppendRow(LogRow{});
   pause_dialog_open_ = true;
-  const PauseAnswer answer = ui_ ? ui_->AskPauseTask() : PauseAnswer{};
+  const PauseAnswer answer = given ? *given : ui_ ? ui_->AskPauseTask() : PauseAnswer{};
   pause_dialog_open_ = false;
   // Shut down while the dialog was open: the pause was dropped with its row.
   if (!commands_.stop) return;

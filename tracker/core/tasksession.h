@@ -93,6 +93,9 @@ class TaskSession {
   void SaveTask(const QString& name, const QString& project, DateTime end, DateTime start,
                 const QString& task_id);
   void PauseButtonClick();
+  // Ends the pause with an answer given beforehand, as the pause dialog's
+  // buttons would; does nothing unless paused with no dialog open.
+  void ResolvePause(const PauseAnswer& answer);
   void StopButtonClick();
   void TotalListDblClick(int selected);
   void SwithToTask1Click(int index);
@@ -123,6 +126,8 @@ class TaskSession {
 
  private:
   void StartTask(const QString& project, const QString& name, bool from_dialog, const Moment& now);
+  // given: the answer to the pause dialog, which is then not shown.
+  void PauseOrResume(const PauseAnswer* given);
   void StopAt(const Moment& end);
   // Rolls the log over day by day until it holds the given day.
   void ReachDay(const QDate& day);

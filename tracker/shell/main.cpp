@@ -1,6 +1,7 @@
 // Program entry of the tracker: splash, main window (which runs start-up),
 // then the event loop until Shut down or the end of the session.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -9,6 +10,9 @@
 #include "common/programinstance.h"
 #include "common/settings.h"
 #include "common/timetext.h"
+#include "control/controlservice.h"
+#include "control/routedmessages.h"
+#include "control/trackercontrol.h"
 #include "mainwindow.h"
 #include "outside/guilink.h"
 #include "outside/noteslibrary.h"
@@ -49,10 +53,12 @@ int main(int argc, char** argv) {
   const bool splash = !ravell::Settings(program_folder).HideSplash();
   if (splash) gui.ShowSplash(nullptr);
 
+  // A command from the control interface answers with its messages instead.
+  ravell::RoutedMessages routed_messages(messages);
   ravell::TrackerEnvironment env;
   env.program_folder = program_folder;
   env.clock = &clock;
-  env.messages = &messages;
+  env.messages = &routed_messages;
   env.notes_loader =
       [program_folder](ravell::MessageBoxes& m) -> std::unique_ptr<ravell::NotesLink> {
     return ravell::NotesLibrary::Load(program_folder, m);
@@ -77,6 +83,13 @@ int main(int argc, char** argv) {
   // A start during start-up is answered now, by the finished window.
   QObject::connect(&instance, &ravell::ProgramInstance::ActivationRequested, &window,
                    &ravell::MainWindow::BringToFront);
+
+  // Commands from outside wait while a dialog waits for the user, as the
+  // window's own do. Without a session bus the tracker runs without them.
+  ravell::TrackerControl control(tracker, routed_messages,
+                                 [] { return QApplication::activeModalWidget() != nullptr; });
+  ravell::ControlService control_service(control, tracker.day_log());
+  control_service.Register(QDBusConnection::sessionBus(), program_folder);
 
   // The window centres itself when first shown.
   if (window.ShouldShowAtStart()) window.show();

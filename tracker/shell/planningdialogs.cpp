@@ -10,10 +10,6 @@
 
 namespace ravell {
 
-qsizetype NameBytesKept(const Tracker& tracker) {
-  return UsesNotes(tracker.storage_target()) ? kNotesNameBytes : 0;
-}
-
 TaskDialogHooks MakeTaskDialogHooks(Tracker& tracker) {
   TaskDialogHooks hooks;
   hooks.projects = tracker.TaskDialogProjects();
@@ -33,7 +29,7 @@ TaskDialogHooks MakeTaskDialogHooks(Tracker& tracker) {
   hooks.warn = [&tracker](const QString& text) {
     tracker.messages().Show(text, QString(), MsgIcon::kWarning);
   };
-  hooks.max_name_bytes = NameBytesKept(tracker);
+  hooks.max_name_bytes = NameBytesKept(tracker.storage_target());
   return hooks;
 }
 
@@ -58,7 +54,7 @@ std::optional<ProjectFields> PlanningDialogs::AskProject(const QString& caption,
                                                          const ProjectFields& preset) {
   QPointer<ProjectDialog> dialog = project_dialog();
   dialog->SetFields(caption, preset.name, preset.rate);
-  dialog->SetMaxNameBytes(NameBytesKept(tracker_));
+  dialog->SetMaxNameBytes(NameBytesKept(tracker_.storage_target()));
   const int result = dialog->exec();
   // The owner may have gone while the dialog was open (shutdown).
   if (!dialog || result != QDialog::Accepted) return std::nullopt;

@@ -13,10 +13,6 @@ class ProjectDialog;
 class Tracker;
 struct TaskDialogHooks;
 
-// The most bytes of a task or project name the storage target keeps: the
-// Notes link's day record cuts longer ones. 0 for no limit.
-qsizetype NameBytesKept(const Tracker& tracker);
-
 // What the task dialog needs of the tracker: its projects, rates, the to-do
 // tree's planned tasks, starting a task (errors shown, not thrown), where
 // refusals go and how long a name may be.
