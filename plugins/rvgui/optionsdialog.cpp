@@ -89,6 +89,43 @@ OptionsDialog::OptionsDialog(OptionsModel& model, bool setup_mode, QWidget* pare
   connect(auto_save_, &QCheckBox::toggled, interval_, &QWidget::setEnabled);
   layout->addWidget(saving_box);
 
+  // Each switch with the time it needs below it.
+  const auto time_edit = [](const char* name, const QString& tip) {
+    auto* edit = new QTimeEdit;
+    edit->setObjectName(Name(name));
+    edit->setDisplayFormat(Name("H:mm:ss"));
+    edit->setToolTip(tip);
+    return edit;
+  };
+  auto* away_box = new QGroupBox(tr("Time away and reminders"));
+  auto* away_form = new QFormLayout(away_box);
+  idle_detection_ = new QCheckBox(tr("Ask about time a&way from the computer"));
+  idle_detection_->setObjectName(Name("IdleDetectionCheck"));
+  idle_time_ = time_edit("IdleTimeEdit", tr("How long without keyboard or mouse counts as away"));
+  sleep_detection_ = new QCheckBox(tr("Ask about time the co&mputer slept"));
+  sleep_detection_->setObjectName(Name("SleepDetectionCheck"));
+  remind_no_task_ = new QCheckBox(tr("Remind me when &no task runs"));
+  remind_no_task_->setObjectName(Name("RemindNoTaskCheck"));
+  remind_no_task_after_ =
+      time_edit("RemindNoTaskEdit", tr("Time of work at the computer with no task running"));
+  remind_long_task_ = new QCheckBox(tr("Remind me of a lon&g-running task"));
+  remind_long_task_->setObjectName(Name("RemindLongTaskCheck"));
+  remind_long_task_after_ =
+      time_edit("RemindLongTaskEdit", tr("How long a task runs before each reminder"));
+  away_form->addRow(idle_detection_);
+  away_form->addRow(BuddyLabel(tr("Awa&y after (H:MM:SS):"), idle_time_), idle_time_);
+  away_form->addRow(sleep_detection_);
+  away_form->addRow(remind_no_task_);
+  away_form->addRow(BuddyLabel(tr("Af&ter (H:MM:SS):"), remind_no_task_after_),
+                    remind_no_task_after_);
+  away_form->addRow(remind_long_task_);
+  away_form->addRow(BuddyLabel(tr("E&very (H:MM:SS):"), remind_long_task_after_),
+                    remind_long_task_after_);
+  connect(idle_detection_, &QCheckBox::toggled, idle_time_, &QWidget::setEnabled);
+  connect(remind_no_task_, &QCheckBox::toggled, remind_no_task_after_, &QWidget::setEnabled);
+  connect(remind_long_task_, &QCheckBox::toggled, remind_long_task_after_, &QWidget::setEnabled);
+  layout->addWidget(away_box);
+
   auto* notes_box = new QGroupBox(tr("Notes database"));
   auto* notes_form = new QFormLayout(notes_box);
   server_ = new QLineEdit;
@@ -145,6 +182,16 @@ void OptionsDialog::SetValues(const OptionsValues& values) {
   auto_save_->setChecked(values.auto_save);
   interval_->setTime(values.auto_save_interval);
   interval_->setEnabled(values.auto_save);
+  idle_detection_->setChecked(values.idle_detection);
+  idle_time_->setTime(values.idle_time);
+  idle_time_->setEnabled(values.idle_detection);
+  sleep_detection_->setChecked(values.sleep_detection);
+  remind_no_task_->setChecked(values.remind_no_task);
+  remind_no_task_after_->setTime(values.remind_no_task_after);
+  remind_no_task_after_->setEnabled(values.remind_no_task);
+  remind_long_task_->setChecked(values.remind_long_task);
+  remind_long_task_after_->setTime(values.remind_long_task_after);
+  remind_long_task_after_->setEnabled(values.remind_long_task);
   server_->setText(values.notes_server);
   database_->setText(values.notes_database);
   password_->setText(values.notes_password);
@@ -158,6 +205,13 @@ OptionsValues OptionsDialog::Values() const {
   values.load_notes_todo = load_notes_todo_->isChecked();
   values.auto_save = auto_save_->isChecked();
   values.auto_save_interval = interval_->time();
+  values.idle_detection = idle_detection_->isChecked();
+  values.idle_time = idle_time_->time();
+  values.sleep_detection = sleep_detection_->isChecked();
+  values.remind_no_task = remind_no_task_->isChecked();
+  values.remind_no_task_after = remind_no_task_after_->time();
+  values.remind_long_task = remind_long_task_->isChecked();
+  values.remind_long_task_after = remind_long_task_after_->time();
   values.notes_server = server_->text().trimmed();
   values.notes_database = database_->text().trimmed();
   values.notes_password = password_->text();
@@ -170,6 +224,9 @@ void OptionsDialog::accept() {
   if (!problem.message.isEmpty()) {
     if (problem.field == OptionsField::kPassword) password_->setFocus();
     if (problem.field == OptionsField::kAutoSaveInterval) interval_->setFocus();
+    if (problem.field == OptionsField::kIdleTime) idle_time_->setFocus();
+    if (problem.field == OptionsField::kRemindNoTask) remind_no_task_after_->setFocus();
+    if (problem.field == OptionsField::kRemindLongTask) remind_long_task_after_->setFocus();
     ShowError(problem.message);
     return;
   }

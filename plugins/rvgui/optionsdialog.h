@@ -42,6 +42,13 @@ class OptionsDialog : public QDialog {
   QCheckBox* load_notes_todo_ = nullptr;
   QCheckBox* auto_save_ = nullptr;
   QTimeEdit* interval_ = nullptr;
+  QCheckBox* idle_detection_ = nullptr;
+  QTimeEdit* idle_time_ = nullptr;
+  QCheckBox* sleep_detection_ = nullptr;
+  QCheckBox* remind_no_task_ = nullptr;
+  QTimeEdit* remind_no_task_after_ = nullptr;
+  QCheckBox* remind_long_task_ = nullptr;
+  QTimeEdit* remind_long_task_after_ = nullptr;
   QLineEdit* server_ = nullptr;
   QLineEdit* database_ = nullptr;
   QLineEdit* password_ = nullptr;

@@ -30,6 +30,19 @@ std::optional<QString> CallWithBlock(RvPasswordCallback callback, const QString&
 
 QString YesNo(bool on) { return QString::fromLatin1(on ? "Yes" : "No"); }
 
+// A time text of ravell.ini as the pickers show it; nullopt when it is not one.
+std::optional<QTime> TimeOfText(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  try {
+    const QTime time = TimeOf(ParseTime(text));
+    return QTime(time.hour(), time.minute(), time.second());
+  } catch (const ConvertError&) {
+    return std::nullopt;
+  }
+}
+
+bool Zero(const QTime& time) { return !time.isValid() || time == QTime(0, 0, 0); }
+
 // Keys and sections as plain heap strings: this code runs inside a library
 // the tracker unloads again, so no string may point into its constant data.
 QString Key(const char* name) { return QString::fromLatin1(name); }
@@ -69,6 +82,20 @@ OptionsValues OptionsModel::Load() {
       // repairs what the tracker's tick would otherwise trip over.
     }
   }
+  const QString options = QString::fromLatin1("Options");
+  values.idle_detection = settings.IsYes(options, Key("IdleDetection"));
+  if (const auto time = TimeOfText(settings.Read(options, Key("IdleTime")))) {
+    values.idle_time = *time;
+  }
+  values.sleep_detection = settings.IsYes(options, Key("SleepDetection"));
+  if (const auto time = TimeOfText(settings.Read(options, Key("RemindNoTask")))) {
+    values.remind_no_task = true;
+    values.remind_no_task_after = *time;
+  }
+  if (const auto time = TimeOfText(settings.Read(options, Key("RemindLongTask")))) {
+    values.remind_long_task = true;
+    values.remind_long_task_after = *time;
+  }
   values.notes_server = settings.NotesServer();
   values.notes_database = settings.NotesDataBase();
   password_editable_ = false;
@@ -88,6 +115,20 @@ OptionsProblem OptionsModel::Validate(const OptionsValues& values) const {
     return {OptionsField::kAutoSaveInterval,
             tr("Choose an auto-save interval of at least 0:00:01, or switch automatic "
                "saving off.")};
+  }
+  if (values.idle_detection && Zero(values.idle_time)) {
+    return {OptionsField::kIdleTime,
+            tr("Choose a time away of at least 0:00:01, or stop asking about time away.")};
+  }
+  if (values.remind_no_task && Zero(values.remind_no_task_after)) {
+    return {OptionsField::kRemindNoTask,
+            tr("Choose a time of at least 0:00:01 for the reminder when no task runs, or "
+               "switch it off.")};
+  }
+  if (values.remind_long_task && Zero(values.remind_long_task_after)) {
+    return {OptionsField::kRemindLongTask,
+            tr("Choose a time of at least 0:00:01 for the reminder of a long-running task, or "
+               "switch it off.")};
   }
   if (password_editable_ && ToFileText(values.notes_password).size() > kMaxPasswordBytes) {
     return {OptionsField::kPassword,
@@ -127,6 +168,16 @@ void OptionsModel::Save(const OptionsValues& values) {
   ini.Write(Key("Options"), Key("AutoSave"), YesNo(values.auto_save));
   ini.Write(Key("Options"), Key("AutoSaveInterval"),
             FormatTime(EncodeTime(values.auto_save_interval)));
+  ini.Write(Key("Options"), Key("IdleDetection"), YesNo(values.idle_detection));
+  ini.Write(Key("Options"), Key("IdleTime"), FormatTime(EncodeTime(values.idle_time)));
+  ini.Write(Key("Options"), Key("SleepDetection"), YesNo(values.sleep_detection));
+  // A reminder that is off has no time: an empty key.
+  ini.Write(
+      Key("Options"), Key("RemindNoTask"),
+      values.remind_no_task ? FormatTime(EncodeTime(values.remind_no_task_after)) : QString());
+  ini.Write(
+      Key("Options"), Key("RemindLongTask"),
+      values.remind_long_task ? FormatTime(EncodeTime(values.remind_long_task_after)) : QString());
   ini.Write(Key("Notes"), Key("Server"), values.notes_server);
   ini.Write(Key("Notes"), Key("DataBase"), values.notes_database);
   if (password_editable_) ini.Write(Key("Notes"), Key("Password"), scrambled);

@@ -18,6 +18,14 @@ struct OptionsValues {
   bool load_notes_todo = false;
   bool auto_save = false;
   QTime auto_save_interval = QTime(0, 5, 0);
+  // Time away and reminders; each reminder is off when its key is empty.
+  bool idle_detection = false;
+  QTime idle_time = QTime(0, 10, 0);
+  bool sleep_detection = false;
+  bool remind_no_task = false;
+  QTime remind_no_task_after = QTime(0, 15, 0);
+  bool remind_long_task = false;
+  QTime remind_long_task_after = QTime(2, 0, 0);
   QString notes_server;
   QString notes_database;
   QString notes_password;
@@ -47,7 +55,14 @@ class PasswordCallbacks {
 inline constexpr int kMaxPasswordBytes = 577;
 
 // Which input a refused value belongs to, so the dialog can focus it.
-enum class OptionsField { kNone, kAutoSaveInterval, kPassword };
+enum class OptionsField {
+  kNone,
+  kAutoSaveInterval,
+  kPassword,
+  kIdleTime,
+  kRemindNoTask,
+  kRemindLongTask
+};
 
 struct OptionsProblem {
   OptionsField field = OptionsField::kNone;

@@ -223,6 +223,51 @@ def tracker_killed(folder, step):
     step("answered Yes: the interval is in the day log, %s" % kept[0]["TimeDelta"])
 
 
+def tracker_away(folder, step):
+    """Idle detection on the X server: no input for longer than IdleTime, then
+    input; the question comes and "Discard it" cuts the absence out."""
+    today = datetime.date.today()
+    ini = os.path.join(folder, "ravell.ini")
+    with open(ini, "rb") as f:
+        kept_ini = f.read()
+    with open(ini, "wb") as f:
+        f.write(kept_ini + b"[Options]\r\nIdleDetection=Yes\r\nIdleTime=0:00:03\r\n")
+    before = len(read_records(day_log(folder, today)))
+    try:
+        tracker = d.Program(folder, "ravell", "Ravell")
+        main = d.wait_for("main window", lambda: tracker.app[0])
+        new_task(tracker, main, "Delta", "Desk work")
+        # Input through the X server, as a user's; the accessibility calls are not.
+        subprocess.run(["xdotool", "mousemove", "200", "200"], check=True)
+        left = datetime.datetime.now()
+        step("Desk work runs; no input from %s" % left.strftime("%H:%M:%S"))
+        time.sleep(5)
+        subprocess.run(["xdotool", "mousemove", "300", "300"], check=True)
+        back = datetime.datetime.now()
+        question = tracker.window("dialog", "Ravell: time away")
+        text = [n.name for n in d.walk(question) if d.role(n) == "label"][0]
+        assert text.startswith("You were away from ") and "while Desk work (Delta) was running." \
+            in text, text
+        step("asked: %s" % text)
+        d.press(d.need(question, "push button", "Discard it"))
+        tracker.gone("dialog", "Ravell: time away")
+        time.sleep(1.2)
+        d.click(d.need(main, "push button", "Shut down"))
+        assert tracker.wait_exit() == 0
+    finally:
+        with open(ini, "wb") as f:
+            f.write(kept_ini)
+    records = read_records(day_log(folder, today))[before:]
+    assert [(r["Name"], r["Project"]) for r in records] == [("Desk work", "Delta")] * 2, records
+    # The first ends where the absence began, the second starts at the return.
+    def near(text, moment):
+        return abs(seconds(text) - seconds(moment.strftime("%H:%M:%S"))) <= 1
+    assert near(records[0]["TimeEnd"], left), (records[0], left)
+    assert near(records[1]["TimeStart"], back), (records[1], back)
+    step("the day log holds Desk work up to %s and again from %s" % (
+        records[0]["TimeEnd"], records[1]["TimeStart"]))
+
+
 def showing_text(window, text):
     return d.showing(window) and any(
         d.role(n) == "label" and text in (n.name or "") for n in d.walk(window))
@@ -623,6 +668,7 @@ def main():
         reporter_edit_and_export(folder, step)
         second_starts(folder, step)
         tracker_keyboard_and_tray(folder, step)
+        tracker_away(folder, step)
     finally:
         if os.environ.get("RAVELL_E2E_KEEP"):
             print("program folder kept:", folder)

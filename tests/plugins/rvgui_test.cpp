@@ -2,6 +2,7 @@
 // the built librvgui.so the way the tracker loads it.
 #include <dlfcn.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -62,6 +63,8 @@ const QByteArray kFullIni =
     "[Storage]\r\nTarget=Combine\r\n"
     "[Startup]\r\nHideSplash=Yes\r\nHideToTray=No\r\nLoadNotesToDo=Yes\r\n"
     "[Options]\r\nAutoSave=Yes\r\nAutoSaveInterval=0:10:00\r\n"
+    "IdleDetection=Yes\r\nIdleTime=0:07:00\r\nSleepDetection=Yes\r\nRemindNoTask=\r\n"
+    "RemindLongTask=1:30:00\r\n"
     "[Notes]\r\nServer=Local\r\nDataBase=/data/rvlog.nsf\r\nPassword=S(secret)\r\n"
     "[GUI]\r\nWindowTop=10\r\n";
 
@@ -119,6 +122,13 @@ class RvGuiTest : public QObject {
     QVERIFY(f.Get<QCheckBox>("LoadNotesToDoCheck")->isChecked());
     QVERIFY(f.Get<QCheckBox>("AutoSaveCheck")->isChecked());
     QCOMPARE(f.Get<QTimeEdit>("AutoSaveIntervalEdit")->time(), QTime(0, 10, 0));
+    QVERIFY(f.Get<QCheckBox>("IdleDetectionCheck")->isChecked());
+    QCOMPARE(f.Get<QTimeEdit>("IdleTimeEdit")->time(), QTime(0, 7, 0));
+    QVERIFY(f.Get<QCheckBox>("SleepDetectionCheck")->isChecked());
+    QVERIFY(!f.Get<QCheckBox>("RemindNoTaskCheck")->isChecked());
+    QVERIFY(!f.Get<QTimeEdit>("RemindNoTaskEdit")->isEnabled());
+    QVERIFY(f.Get<QCheckBox>("RemindLongTaskCheck")->isChecked());
+    QCOMPARE(f.Get<QTimeEdit>("RemindLongTaskEdit")->time(), QTime(1, 30, 0));
     QCOMPARE(f.Get<QLineEdit>("ServerEdit")->text(), QString("Local"));
     QCOMPARE(f.Get<QLineEdit>("DataBaseEdit")->text(), QString("/data/rvlog.nsf"));
     QCOMPARE(f.Get<QLineEdit>("PasswordEdit")->text(), QString("secret"));
@@ -130,6 +140,10 @@ class RvGuiTest : public QObject {
     f.Get<QCheckBox>("HideSplashCheck")->setChecked(false);
     f.Get<QCheckBox>("HideToTrayCheck")->setChecked(true);
     f.Get<QTimeEdit>("AutoSaveIntervalEdit")->setTime(QTime(1, 5, 30));
+    f.Get<QCheckBox>("SleepDetectionCheck")->setChecked(false);
+    f.Get<QCheckBox>("RemindNoTaskCheck")->setChecked(true);
+    f.Get<QTimeEdit>("RemindNoTaskEdit")->setTime(QTime(0, 20, 0));
+    f.Get<QCheckBox>("RemindLongTaskCheck")->setChecked(false);
     f.Get<QLineEdit>("ServerEdit")->setText("srv/Acme");
     f.Get<QLineEdit>("DataBaseEdit")->setText("/data/büro.nsf");
     f.Get<QLineEdit>("PasswordEdit")->setText(QString::fromUtf8("nëw pass"));
@@ -142,6 +156,8 @@ class RvGuiTest : public QObject {
              QByteArray("[Storage]\r\nTarget=Notes\r\n"
                         "[Startup]\r\nHideSplash=No\r\nHideToTray=Yes\r\nLoadNotesToDo=Yes\r\n"
                         "[Options]\r\nAutoSave=Yes\r\nAutoSaveInterval=1:05:30\r\n"
+                        "IdleDetection=Yes\r\nIdleTime=0:07:00\r\nSleepDetection=No\r\n"
+                        "RemindNoTask=0:20:00\r\nRemindLongTask=\r\n"
                         "[Notes]\r\nServer=srv/Acme\r\nDataBase=/data/büro.nsf\r\n"
                         "Password=S(nëw pass)\r\n"
                         "[GUI]\r\nWindowTop=10\r\n"));
@@ -195,6 +211,8 @@ class RvGuiTest : public QObject {
              QByteArray("[Storage]\r\nTarget=Log\r\n"
                         "[Startup]\r\nHideSplash=No\r\nHideToTray=No\r\nLoadNotesToDo=No\r\n"
                         "[Options]\r\nAutoSave=No\r\nAutoSaveInterval=0:05:00\r\n"
+                        "IdleDetection=No\r\nIdleTime=0:10:00\r\nSleepDetection=No\r\n"
+                        "RemindNoTask=\r\nRemindLongTask=\r\n"
                         "[Notes]\r\nServer=\r\nDataBase=\r\nPassword=\r\n"));
   }
 
@@ -239,6 +257,49 @@ class RvGuiTest : public QObject {
       QCOMPARE(g_log.scrambles, 0);
       QCOMPARE(ReadBytes(path), kFullIni);
     }
+  }
+
+  // A switched-on time of zero is refused with the focus on it; Enter in
+  // a time field presses OK.
+  void OptionsAwayTimes_data() {
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("time away") << QByteArray("IdleDetectionCheck") << QByteArray("IdleTimeEdit")
+                               << "time away";
+    QTest::newRow("no task") << QByteArray("RemindNoTaskCheck") << QByteArray("RemindNoTaskEdit")
+                             << "no task runs";
+    QTest::newRow("long task") << QByteArray("RemindLongTaskCheck")
+                               << QByteArray("RemindLongTaskEdit") << "long-running";
+  }
+  void OptionsAwayTimes() {
+    QFETCH(QByteArray, check);
+    QFETCH(QByteArray, edit);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("ravell.ini");
+    WriteFileAtomic(path, kFullIni);
+    OptionsFixture f(folder.path());
+    auto* time = f.Get<QTimeEdit>(edit.constData());
+    f.Get<QCheckBox>(check.constData())->setChecked(true);
+    time->setTime(QTime(0, 0, 0));
+    QApplication::setActiveWindow(&f.dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+    time->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.errors.size(), 1);
+    QVERIFY2(f.errors[0].contains(refusal), qPrintable(f.errors[0]));
+    QVERIFY(f.StillOpen());
+    QCOMPARE(QApplication::focusWidget(), time);
+    QCOMPARE(ReadBytes(path), kFullIni);
+
+    time->setTime(QTime(0, 0, 30));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+    const QByteArray key = check.chopped(5);  // the key is the check box's name less "Check"
+    QVERIFY2(ReadBytes(path).contains(key == "IdleDetection" ? "IdleTime=0:00:30\r\n"
+                                                             : key + "=0:00:30\r\n"),
+             ReadBytes(path).constData());
   }
 
   void OptionsCancelWritesNothing() {

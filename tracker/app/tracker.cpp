@@ -273,6 +273,11 @@ void Tracker::CloseNotesSession() {
 }
 
 Tracker::TickAction Tracker::Timer1Timer() {
+  // Time away is noticed first: while it is asked about, a new day waits.
+  if (started_) {
+    away_.SetIdleWanted(reminders_.WantsIdle());
+    away_.Tick();
+  }
   session_.RolloverIfNewDay();
   if (setup_mode_) {
     timer_enabled_ = false;
@@ -280,6 +285,7 @@ Tracker::TickAction Tracker::Timer1Timer() {
     return TickAction::kRunSetup;
   }
   session_.Tick();
+  if (started_) reminders_.Tick(away_.last_idle_ms());
   return TickAction::kNone;
 }
 
@@ -287,6 +293,10 @@ void Tracker::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   timer_enabled_ = false;
+  // An absence not answered keeps its time; a day that waited for the
+  // answer is closed first, so the stop lands in today's log.
+  away_.Drop();
+  if (started_ && !setup_mode_) session_.RolloverIfNewDay();
   // The running interval is closed and saved before anything else.
   if (!setup_mode_ && session_.commands().stop) session_.StopButtonClick();
   // Last try for records the database refused; what still fails stays in

@@ -6,12 +6,14 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/settings.h"
+#include "core/awaywatch.h"
 #include "core/daylog.h"
 #include "core/daystore.h"
 #include "core/logedit.h"
 #include "core/noteslink.h"
 #include "core/notesqueue.h"
 #include "core/recovery.h"
+#include "core/reminders.h"
 #include "core/tasksession.h"
 #include "planning/planning.h"
 #include "planning/projectlist.h"
@@ -85,6 +87,8 @@ class Tracker : public DayStore {
   Planning& planning() { return planning_; }
   LogEdit& log_edit() { return log_edit_; }
   Recovery& recovery() { return recovery_; }
+  AwayWatch& away() { return away_; }
+  Reminders& reminders() { return reminders_; }
   QString DayLogFilePath() const;
 
   const QString& program_folder() const { return env_.program_folder; }
@@ -132,6 +136,8 @@ class Tracker : public DayStore {
                       settings_, *env_.messages}};
   Recovery recovery_{env_.program_folder, day_log_,      session_, log_edit_, *this,
                      projects_,           *env_.messages};
+  AwayWatch away_{session_, day_log_, *env_.clock, settings_, *env_.messages};
+  Reminders reminders_{session_, day_log_, *env_.clock, settings_, *env_.messages};
   StorageTarget storage_target_ = StorageTarget::kLog;
   std::unique_ptr<NotesLink> notes_;
   bool notes_open_ = false;

@@ -55,6 +55,7 @@ RecordFields LogEdit::InsertPresets(const QString& project, const QString& task,
 }
 
 int LogEdit::InputInsertTask(const QString& project, const QString& task) {
+  session_.CatchUpDay();
   if (!ui_) return -1;
   const RecordFields preset = InsertPresets(project, task, TimeOf(clock_.Now()));
   const std::optional<RecordFields> fields = ui_->AskInsert(preset);
@@ -118,6 +119,7 @@ bool LogEdit::CanDelete(int row) const {
 }
 
 int LogEdit::Edit1Click(int r) {
+  session_.CatchUpDay();
   if (!ui_ || !CanChange(r)) return -1;
   DayLog& log = log_;
   const LogRow old = log.Row(r);
@@ -164,6 +166,7 @@ int LogEdit::Edit1Click(int r) {
 }
 
 int LogEdit::Delete2Click(int r) {
+  session_.CatchUpDay();
   if (!CanDelete(r)) return -1;
   DayLog& log = log_;
   const LogRow old = log.Row(r);

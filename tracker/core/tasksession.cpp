@@ -8,6 +8,7 @@
 #include "common/timetext.h"
 #include "daylog.h"
 #include "daystore.h"
+#include "periodsetting.h"
 #include "recovery.h"
 
 namespace ravell {
@@ -62,6 +63,7 @@ void TaskSession::CloseLastRow(const Moment& end) {
 }
 
 void TaskSession::NewTask(const QString& project, const QString& name, bool from_dialog) {
+  CatchUpDay();
   StartTask(project, name, from_dialog, clock_.Read());
 }
 
@@ -137,6 +139,7 @@ void TaskSession::ResolvePause(const PauseAnswer& answer) {
 }
 
 void TaskSession::PauseOrResume(const PauseAnswer* given) {
+  CatchUpDay();
   DayLog& log = log_;
   if (!commands_.stop) return;
   if (!commands_.pause_down) {
@@ -274,7 +277,10 @@ void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& 
   Changed();
 }
 
-void TaskSession::StopButtonClick() { StopAt(clock_.Read()); }
+void TaskSession::StopButtonClick() {
+  CatchUpDay();
+  StopAt(clock_.Read());
+}
 
 void TaskSession::StopAt(const Moment& end) {
   DayLog& log = log_;
@@ -319,7 +325,7 @@ void TaskSession::TotalListDblClick(int selected) {
 void TaskSession::SwithToTask1Click(int index) { TotalListDblClick(index); }
 
 void TaskSession::RolloverIfNewDay() {
-  if (rollover_busy_ || pause_dialog_open_) return;
+  if (rollover_busy_ || pause_dialog_open_ || rollover_held_) return;
   if (!log_date_.isValid() || clock_.TodayDate() <= log_date_) return;
   rollover_busy_ = true;
   RolloverDay();
@@ -391,24 +397,14 @@ void TaskSession::PlanAlarm() {
 }
 
 void TaskSession::AutoSave(const Moment& now) {
-  const QString text = settings_.AutoSaveInterval();
-  if (text.isEmpty()) return;
-  if (text == bad_auto_save_interval_) return;
-  DateTime period = 0;
-  try {
-    period = ParseTime(text);
-  } catch (const ConvertError& e) {
-    // Said once; no automatic saving while the value stays bad.
-    bad_auto_save_interval_ = text;
-    messages_.Show(
-        QStringLiteral("Automatic saving is off: the interval in ravell.ini is wrong. %1")
-            .arg(e.message()),
-        QString(), MsgIcon::kWarning);
-    return;
-  }
-  bad_auto_save_interval_.clear();
+  const std::optional<DateTime> read = auto_save_interval_.Read(settings_, messages_);
+  if (!read) return;
+  const DateTime period = *read;
   DayLog& log = log_;
   if (!settings_.AutoSave() || !commands_.stop || commands_.pause_down) return;
+  // A day that waits for an answer about time away is saved up to its end at
+  // the latest, never with a row running into the next day.
+  if (log_date_.isValid() && DateOf(now.local) > log_date_) return;
   // Real time: setting the clock back an hour must not hold saving off for that hour.
   if (ToMilliseconds(Elapsed(log.last_save_time, now)) < ToMilliseconds(period)) return;
   const LogRow last = log.Row(log.row_count() - 1);
@@ -442,10 +438,10 @@ void TaskSession::AskPlanTime() {
   plan_alarm_armed_ = *plan != QLatin1String("-");
 }
 
-void TaskSession::RolloverDay(const Moment* resume_at) {
+void TaskSession::RolloverDay(const Moment* resume_at, QDate to_day) {
   DayLog& log = log_;
   const Moment now = clock_.Read();
-  const QDate today = DateOf(now.local);
+  const QDate today = to_day.isValid() ? to_day : DateOf(now.local);
   // A day begun by setting the clock forward began now, not hours ago.
   const bool clock_set = ClockWasSet(last_reading_, now);
   const auto near_now = [&](DateTime local) {
@@ -479,6 +475,51 @@ void TaskSession::RolloverDay(const Moment* resume_at) {
     // sleep the last one (a row cannot span a whole day).
     StartTask(project, task, false, resume_at ? *resume_at : near_now(EncodeDate(today)));
   }
+}
+
+void TaskSession::CatchUpDay() {
+  if (!rollover_held_) return;
+  rollover_held_ = false;
+  RolloverIfNewDay();
+  rollover_held_ = true;
+}
+
+void TaskSession::ReachDay(const QDate& day) {
+  // One day at a time, so every day between keeps its part of a running row.
+  while (log_date_.isValid() && log_date_ < day) RolloverDay(nullptr, log_date_.addDays(1));
+}
+
+void TaskSession::ResolveAbsence(AbsenceAnswer answer, Moment start, const Moment& end,
+                                 const QString& project, const QString& task) {
+  if (answer == AbsenceAnswer::kKeep || state() != SessionState::kRunning || pause_dialog_open_) {
+    return;
+  }
+  DayLog& log = log_;
+  if (ToMilliseconds(Elapsed(log.interval_start, start)) < 0) start = log.interval_start;
+  if (ToMilliseconds(Elapsed(start, end)) <= 0) return;
+  // The time already past the plan rang its alarm once; it stays as it was.
+  const bool armed = plan_alarm_armed_;
+  const LogRow running = log.Row(log.row_count() - 1);
+  ReachDay(DateOf(start.local));
+  switch (answer) {
+    case AbsenceAnswer::kStopAtStart:
+      StopAt(start);
+      break;
+    case AbsenceAnswer::kDiscard:
+      StopAt(start);
+      ReachDay(DateOf(end.local));
+      StartTask(running.project, running.task, false, end);
+      break;
+    case AbsenceAnswer::kRecordAsOther:
+      // Like Create task of the pause dialog: the named task joins the to-do tree.
+      StartTask(project, task, true, start);
+      ReachDay(DateOf(end.local));
+      StartTask(running.project, running.task, false, end);
+      break;
+    case AbsenceAnswer::kKeep:
+      break;
+  }
+  plan_alarm_armed_ = armed;
 }
 
 }  // namespace ravell

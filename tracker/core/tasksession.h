@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/datetime.h"
 #include "daylog.h"
+#include "periodsetting.h"
 
 namespace ravell {
 
@@ -29,6 +30,9 @@ struct CommandStates {
 
 // Results of the task dialog in its "Pause" mode.
 enum PauseOutcome { kCreateTask = 1, kCancelPause = 2, kSkipThisTime = 5 };
+
+// Answers to the question about time away while a task ran.
+enum class AbsenceAnswer { kKeep, kDiscard, kStopAtStart, kRecordAsOther };
 
 struct PauseAnswer {
   int result = kCancelPause;
@@ -100,14 +104,33 @@ class TaskSession {
   void RolloverIfNewDay();
   void ExtendPlan();
   void AskPlanTime();
-  // resume_at: where the task noted at midnight goes on, if not at midnight.
-  void RolloverDay(const Moment* resume_at = nullptr);
+  // resume_at: where the task noted at midnight goes on, if not at midnight;
+  // to_day: the day the log then holds, today when invalid.
+  void RolloverDay(const Moment* resume_at = nullptr, QDate to_day = QDate());
+  // While held, a new day waits (the user is away, or asked about it).
+  void HoldRollover(bool hold) { rollover_held_ = hold; }
+  bool rollover_held() const { return rollover_held_; }
+  // A command acts now, in today's log: a new day that waited comes first.
+  // What is then asked about the time away reaches back to today's start.
+  void CatchUpDay();
+
+  // Applies an answer about time away from start to end while the running
+  // row ran: Discard closes the row at start and starts the task again at
+  // end; Stop closes it at start; Record as another task makes start to end
+  // a record of that task and then goes on with the one before. start is
+  // taken no earlier than the running row's start. Each step runs on the
+  // day its moment belongs to, so an absence over midnight is split there.
+  // Does nothing unless a task runs.
+  void ResolveAbsence(AbsenceAnswer answer, Moment start, const Moment& end,
+                      const QString& project = QString(), const QString& task = QString());
 
  private:
   void StartTask(const QString& project, const QString& name, bool from_dialog, const Moment& now);
   // given: the answer to the pause dialog, which is then not shown.
   void PauseOrResume(const PauseAnswer* given);
   void StopAt(const Moment& end);
+  // Rolls the log over day by day until it holds the given day.
+  void ReachDay(const QDate& day);
   void ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& before,
                             const Moment& answered);
   void CloseLastRow(const Moment& end);
@@ -129,12 +152,15 @@ class TaskSession {
   bool plan_alarm_armed_ = false;
   bool pause_dialog_open_ = false;
   bool rollover_busy_ = false;
+  bool rollover_held_ = false;
   bool day_log_unsaved_ = false;
   QDate log_date_;
   // The row the pause closed, whose task goes on when the pause ends.
   LogRow paused_row_;
   Moment last_reading_;  // of the last tick, to tell a set clock from passing time
-  QString bad_auto_save_interval_;
+  PeriodSetting auto_save_interval_{
+      QStringLiteral("AutoSaveInterval"),
+      QStringLiteral("Automatic saving is off: the interval in ravell.ini is wrong.")};
 };
 
 }  // namespace ravell

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "actiontables.h"
+#include "awayshell.h"
 #include "barimages.h"
 #include "common/error.h"
 #include "common/textcodec.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(Tracker& tracker, GuiLink& gui, QWidget* parent)
   BuildStatusBar();
   BuildTray();
   tracker_.session().SetUi(this);
+  away_shell_ = new AwayShell(tracker_, this, tray_, [this] { ShowMainWindow(); });
   planning_dialogs_ = std::make_unique<PlanningDialogs>(this, tracker_);
   timer1_.setObjectName(QStringLiteral("Timer1"));
   timer1_.setInterval(1000);
@@ -660,6 +662,8 @@ std::optional<QString> MainWindow::AskPlan(const QString& current_plan) {
 }
 
 int MainWindow::ShowAlarm(const QString& message, const QString& task, const QString& project) {
+  // Heard also when the window is hidden or the user looks elsewhere.
+  QApplication::beep();
   return gui_.ShowAlarm(this, message, task, project);
 }
 

@@ -25,6 +25,7 @@ class QWidget;
 
 namespace ravell {
 
+class AwayShell;
 class LogGridModel;
 class LogGridView;
 class PlanningDialogs;
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow, private SessionUi {
   Tracker& tracker() { return tracker_; }
   QSystemTrayIcon* tray_icon() { return tray_; }
   QTimer* timer() { return &timer1_; }
+  AwayShell* away_shell() { return away_shell_; }
   LogGridView* log_grid() { return log_grid_; }
   TaskListView* task_list() { return task_list_; }
   QTreeWidget* todo_tree() { return todo_tree_; }
@@ -289,6 +291,7 @@ class MainWindow : public QMainWindow, private SessionUi {
   QAction* delete2_ = nullptr;
 
   QSystemTrayIcon* tray_ = nullptr;
+  AwayShell* away_shell_ = nullptr;
 };
 
 }  // namespace ravell

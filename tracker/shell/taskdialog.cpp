@@ -85,7 +85,7 @@ QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent) 
 TaskDialog::TaskDialog(TaskDialogHooks hooks, QWidget* parent)
     : QDialog(parent), form_(std::move(hooks)) {
   setObjectName(QStringLiteral("TForm2"));
-  setWindowTitle(form_.Caption());
+  setWindowTitle(caption_.isEmpty() ? form_.Caption() : caption_);
 
   // Created in reading and tab order: each label before its input.
   project_label_ = MakeLabel("ProjectLabel", QStringLiteral("Project:"), this);
@@ -212,7 +212,7 @@ void TaskDialog::LayOut() {
   const bool pause = form_.shows_pause_buttons();
   const bool change = form_.shows_change_buttons();
 
-  setWindowTitle(form_.Caption());
+  setWindowTitle(caption_.isEmpty() ? form_.Caption() : caption_);
   create_task_button_->setText(form_.ConfirmCaption());
   cancel_pause_button_->setText(form_.CancelCaption());
   create_task_button_->setDefault(form_.confirm_is_default());

@@ -35,6 +35,8 @@ class TaskDialog : public QDialog {
   bool SetMode(const QString& mode);
   QString mode() const;
 
+  // A caption in place of the mode's own.
+  void SetCaption(const QString& caption) { caption_ = caption; }
   void SetProjectText(const QString& project);
   void SetTaskText(const QString& task);
   // Whole seconds; the delta follows from the two.
@@ -76,6 +78,7 @@ class TaskDialog : public QDialog {
   void ShowInterval();
 
   TaskForm form_;
+  QString caption_;
   LinkedInterval interval_;
 
   QLabel* project_label_;
