@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <condition_variable>
@@ -31,6 +32,11 @@ struct FileRead {
   QByteArray data;
   FileStat stat;
   bool steady = false;
+  // Filled by Prepare.
+  int lines = 0;
+  QByteArray escaped;
+  bool written = false;  // its records, prepared, read as the whole text would
+  std::vector<PreparedRecord> records;
 };
 
 FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
@@ -100,6 +106,105 @@ ByteCounts CountBytes(const QByteArray& data) {
   counts.high = (high & 0x8080808080808080ULL) != 0;
   return counts;
 }
+
+// What a file's bytes give before they are written and stored: the CR
+// count, the escaped bytes and, when `records` is set, the records.
+void Prepare(FileRead& file, bool records) {
+  if (!file.opened) return;
+  const ByteCounts counts = CountBytes(file.data);
+  file.lines = counts.lines;
+  file.escaped = file.data;
+  if (counts.high) {
+    file.escaped.clear();
+    AppendEscaped(file.escaped, file.data.constData(), file.data.size());
+  }
+  file.written = records && PrepareWritten(file.escaped, &file.records);
+}
+
+// Reads and prepares the day log files ahead of the loading on threads of
+// their own, and hands them over in the walk's order whatever the threads'
+// pace: thread k takes files k, k + n, k + 2n, ... Without threads each
+// file is read when asked for.
+class ReadAhead {
+ public:
+  struct Item {
+    const LogFolderFiles* folder;
+    QFileInfo info;
+  };
+  ReadAhead(std::vector<Item> items, const ConsolidateLoadOptions& options)
+      : items_(std::move(items)),
+        lanes_(static_cast<size_t>(std::max(0, options.readers))),
+        lane_bytes_(
+            std::max<qsizetype>(1, options.read_ahead_bytes / std::max(1, options.readers))) {
+    for (size_t k = 0; k < lanes_.size(); ++k) {
+      lanes_[k].thread = std::thread([this, k] { Run(k); });
+    }
+  }
+  ~ReadAhead() {
+    stop_ = true;
+    for (Lane& lane : lanes_) {
+      {
+        std::lock_guard lock(lane.mutex);
+        lane.stop = true;
+      }
+      lane.room.notify_one();
+    }
+    for (Lane& lane : lanes_) lane.thread.join();
+  }
+  // Records are no longer wanted: from here on the files are concatenated.
+  void StopRecords() { records_ = false; }
+  // File `next_` of the walk.
+  FileRead Next() {
+    const size_t index = next_++;
+    if (lanes_.empty()) return ReadOne(index);
+    Lane& lane = lanes_[index % lanes_.size()];
+    std::unique_lock lock(lane.mutex);
+    lane.ready.wait(lock, [&] { return !lane.files.empty(); });
+    FileRead file = std::move(lane.files.front());
+    lane.files.pop_front();
+    lane.bytes -= file.data.size();
+    lock.unlock();
+    lane.room.notify_one();
+    return file;
+  }
+
+ private:
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable ready, room;
+    std::deque<FileRead> files;
+    qsizetype bytes = 0;
+    bool stop = false;
+    std::thread thread;
+  };
+  FileRead ReadOne(size_t index) {
+    const Item& item = items_[index];
+    FileRead file = ReadDayLog(*item.folder, item.info);
+    Prepare(file, records_);
+    return file;
+  }
+  void Run(size_t k) {
+    Lane& lane = lanes_[k];
+    for (size_t index = k; index < items_.size() && !stop_; index += lanes_.size()) {
+      FileRead file = ReadOne(index);
+      std::unique_lock lock(lane.mutex);
+      // One file may always wait, however large.
+      lane.room.wait(lock, [&] { return lane.stop || lane.bytes < lane_bytes_; });
+      if (lane.stop) return;
+      lane.bytes += file.data.size();
+      lane.files.push_back(std::move(file));
+      lock.unlock();
+      lane.ready.notify_one();
+    }
+  }
+
+  const std::vector<Item> items_;
+  std::vector<Lane> lanes_;
+  const qsizetype lane_bytes_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> records_ = true;
+  size_t next_ = 0;
+};
 
 // Stamps the files' bytes on a thread of its own while the records are
 // loaded; the loading never waits for it. Should it fall behind by more
@@ -174,7 +279,8 @@ class Stamper {
 
 Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogListing& listing,
                                  MessageBoxes& messages, StartupProgress* progress,
-                                 RecordTable& log_records, LoadStats* load) {
+                                 RecordTable& log_records, LoadStats* load,
+                                 const ConsolidateLoadOptions& options) {
   Consolidation result;
   bool shown = false;
   const auto show = [&](const QString& text, MsgIcon icon = MsgIcon::kNone) {
@@ -220,32 +326,43 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   int rest_first = -1;
   {
     Stamper stamper(listing.count);
+    std::vector<ReadAhead::Item> items;
+    items.reserve(static_cast<size_t>(listing.count));
     for (const LogFolderFiles& folder : listing.found) {
-      for (const QFileInfo& info : folder.files) {
-        FileRead file = ReadDayLog(folder, info);
+      for (const QFileInfo& info : folder.files) items.push_back({&folder, info});
+    }
+    ReadAhead ahead(std::move(items), options);
+    // After a file that cannot be read, the rest of its folder is skipped.
+    const LogFolderFiles* failed = nullptr;
+    for (const LogFolderFiles& folder : listing.found) {
+      for (qsizetype i = 0; i < folder.files.size(); ++i) {
+        FileRead file = ahead.Next();
+        if (failed == &folder) continue;
         ++result.files;
         if (file.opened) {
           result.sources.append({file.path, offset, {}, file.stat, file.steady});
           const int source = static_cast<int>(result.sources.size()) - 1;
           stamper.Take(source, file.data);
-          const ByteCounts counts = CountBytes(file.data);
-          result.lines += counts.lines;
-          QByteArray escaped = file.data;
-          if (counts.high) {
-            escaped.clear();
-            AppendEscaped(escaped, file.data.constData(), file.data.size());
+          result.lines += file.lines;
+          write(file.escaped);
+          if (rest_first < 0) {
+            if (file.written) {
+              loader.AddPrepared(file.records, source);
+            } else {
+              rest_first = source;
+              ahead.StopRecords();
+            }
           }
-          write(escaped);
-          if (rest_first < 0 && !loader.AddIfWritten(escaped, source)) rest_first = source;
           if (rest_first >= 0) {
             rest_starts.push_back(rest.size());
-            rest += escaped;
+            rest += file.escaped;
           }
-          offset += escaped.size();
+          offset += file.escaped.size();
         }
         if (!file.failure.isEmpty()) {
           show(file.failure);
-          break;
+          failed = &folder;
+          continue;
         }
         meter.Advance();
       }

@@ -9,9 +9,18 @@
 
 namespace ravell {
 
+// How the files are read: `readers` threads read and prepare them ahead of
+// the loading (none: each when its turn comes), holding at most about
+// `read_ahead_bytes` of files between them. Any choice gives the same.
+struct ConsolidateLoadOptions {
+  int readers = 1;
+  qsizetype read_ahead_bytes = 8 << 20;
+};
+
 // Consolidates the listed day log files into ravtotal.xml and loads their
-// records in one pass: a second thread reads, stamps and escapes each file
-// while this one writes it to ravtotal.xml and loads its records, so the
+// records in one pass: threads of their own read, escape and prepare the
+// files and a further one stamps them, while this one writes each to
+// ravtotal.xml and stores its records in the walk's order, so the
 // consolidated text is never held whole. ravtotal.xml, the records, the
 // counts, the sources and what the user is told are exactly those of
 // ConsolidateListed followed by LoadLogRecords over its bytes (the returned
@@ -20,6 +29,7 @@ namespace ravell {
 // concatenation, as the whole consolidated text would be.
 Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogListing& listing,
                                  MessageBoxes& messages, StartupProgress* progress,
-                                 RecordTable& log_records, LoadStats* load);
+                                 RecordTable& log_records, LoadStats* load,
+                                 const ConsolidateLoadOptions& options = {});
 
 }  // namespace ravell

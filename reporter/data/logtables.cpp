@@ -278,11 +278,12 @@ class QuickRecordReader {
   // The records as written, and whether nothing follows the last of them
   // that could begin a record with bytes after the data (no "<"). False as
   // soon as one record is not as written.
-  bool ReadAllWritten(std::vector<DayLogRecordView>* records) {
+  template <typename Take>
+  bool ReadAllWritten(Take take) {
     DayLogRecordView record;
     for (qsizetype at; (at = data_.indexOf(kRecordStart, pos_)) >= 0; pos_ = record.end) {
       if (!ReadWritten(at, &record)) return false;
-      records->push_back(record);
+      take(record);
     }
     return data_.indexOf('<', pos_) < 0;
   }
@@ -365,9 +366,10 @@ class TextCache {
         size_(table.fields()[field].size),
         mostly_distinct_(mostly_distinct) {}
 
-  int Id(QByteArrayView escaped) {
+  int Id(QByteArrayView escaped) { return Id(escaped, HashBytes(escaped)); }
+  // `hash`: HashBytes(escaped).
+  int Id(QByteArrayView escaped, quint64 hash) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();
-    const quint64 hash = HashBytes(escaped);
     const size_t mask = slots_.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -462,7 +464,7 @@ LogRecordsLoader::LogRecordsLoader(RecordTable& log_records, ProgressMeter* mete
 
 LogRecordsLoader::~LogRecordsLoader() = default;
 
-void LogRecordsLoader::Add(const DayLogRecordView& view, int source) {
+PreparedRecord PrepareRecord(const DayLogRecordView& view) {
   using namespace log_field;
   // The loaded fields come in the order of the record's elements.
   static_assert(kProlog == int{kElementProlog} && kYear == int{kElementYear} &&
@@ -472,7 +474,7 @@ void LogRecordsLoader::Add(const DayLogRecordView& view, int source) {
   const QByteArrayView* const values = view.value;
   const bool* const present = view.present;
 
-  RecordTable::Buffer& record = table_.Append();
+  PreparedRecord prepared;
   bool readable = HasNeededElements(view, DayLogNeeds::kReporter);
   qint64 year = 0, month = 0, day = 0;
   readable =
@@ -481,42 +483,78 @@ void LogRecordsLoader::Add(const DayLogRecordView& view, int source) {
       QDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)).isValid();
   if (readable) {
     try {
-      record.SetInt(kTimeStart, ParseTimeMilliseconds(values[kTimeStart]));
-      record.SetInt(kTimeEnd, ParseTimeMilliseconds(values[kTimeEnd]));
-      record.SetInt(kTimeDelta, ParseTimeMilliseconds(values[kTimeDelta]));
+      prepared.start = ParseTimeMilliseconds(values[kTimeStart]);
+      prepared.end = ParseTimeMilliseconds(values[kTimeEnd]);
+      prepared.delta = ParseTimeMilliseconds(values[kTimeDelta]);
     } catch (const ConvertError&) {
       readable = false;
     }
   }
-  if (!readable) {
-    table_.Cancel();
+  if (!readable) return prepared;
+  prepared.readable = true;
+  prepared.year = year;
+  prepared.month = month;
+  prepared.day = day;
+  const auto text = [&](int slot, bool looked_up, QByteArrayView value) {
+    prepared.present[slot] = looked_up;
+    if (!looked_up) return;
+    prepared.text[slot] = value;
+    prepared.hash[slot] = HashBytes(value);
+  };
+  text(PreparedRecord::kProlog, true, present[kProlog] ? values[kProlog] : QByteArrayView());
+  text(PreparedRecord::kTaskId, present[kTaskId], values[kTaskId]);
+  text(PreparedRecord::kName, present[kName] && !values[kName].isEmpty(), values[kName]);
+  text(PreparedRecord::kProject, present[kProject] && !values[kProject].isEmpty(),
+       values[kProject]);
+  prepared.has_rate = present[kRate] && ReadRate(values[kRate], &prepared.rate);
+  return prepared;
+}
+
+bool PrepareWritten(QByteArrayView data, std::vector<PreparedRecord>* records) {
+  records->clear();
+  return QuickRecordReader(data).ReadAllWritten(
+      [records](const DayLogRecordView& record) { records->push_back(PrepareRecord(record)); });
+}
+
+void LogRecordsLoader::Add(const DayLogRecordView& view, int source) {
+  Store(PrepareRecord(view), source);
+}
+
+void LogRecordsLoader::Store(const PreparedRecord& prepared, int source) {
+  using namespace log_field;
+  if (!prepared.readable) {
     ++stats_.skipped;
     if (source >= 0 && source < sources_) ++stats_.skipped_in_source[static_cast<size_t>(source)];
     return;
   }
-  record.SetInt(kYear, year);
-  record.SetInt(kMonth, month);
-  record.SetInt(kDay, day);
+  using P = PreparedRecord;
+  RecordTable::Buffer& record = table_.Append();
+  record.SetInt(kTimeStart, prepared.start);
+  record.SetInt(kTimeEnd, prepared.end);
+  record.SetInt(kTimeDelta, prepared.delta);
+  record.SetInt(kYear, prepared.year);
+  record.SetInt(kMonth, prepared.month);
+  record.SetInt(kDay, prepared.day);
   record.SetTextId(kProlog,
-                   caches_->prolog.Id(present[kProlog] ? values[kProlog] : QByteArrayView()));
-  if (present[kTaskId]) {
-    record.SetTextId(kTaskId, caches_->task_ids.Id(values[kTaskId]));
+                   caches_->prolog.Id(prepared.text[P::kProlog], prepared.hash[P::kProlog]));
+  if (prepared.present[P::kTaskId]) {
+    record.SetTextId(kTaskId,
+                     caches_->task_ids.Id(prepared.text[P::kTaskId], prepared.hash[P::kTaskId]));
   } else {
     record.SetText(kTaskId, QString());
   }
-  const auto name_or_project = [&](int field, TextCache& cache) {
-    if (!present[field] || values[field].isEmpty()) {
+  const auto name_or_project = [&](int field, int slot, TextCache& cache) {
+    if (!prepared.present[slot]) {
       record.SetText(field, kUndefined);
       return;
     }
-    record.SetTextId(field, cache.Id(values[field]));
+    record.SetTextId(field, cache.Id(prepared.text[slot], prepared.hash[slot]));
     ++stats_.decoded;
     if (meter_) meter_->Advance();
   };
-  name_or_project(kName, caches_->names);
-  name_or_project(kProject, caches_->projects);
-  double rate = 0;
-  if (present[kRate] && ReadRate(values[kRate], &rate)) record.SetDouble(kRate, rate);
+  name_or_project(kName, P::kName, caches_->names);
+  name_or_project(kProject, P::kProject, caches_->projects);
+  if (prepared.has_rate) record.SetDouble(kRate, prepared.rate);
   table_.Post();
   ++stats_.records;
   if (sources_ >= 0) stats_.source_of_record.push_back(source);
@@ -544,11 +582,13 @@ void LogRecordsLoader::AddSources(QByteArrayView data, const std::vector<qsizety
 }
 
 bool LogRecordsLoader::AddIfWritten(QByteArrayView data, int source) {
-  std::vector<DayLogRecordView>& records = written_;
-  records.clear();
-  if (!QuickRecordReader(data).ReadAllWritten(&records)) return false;
-  for (const DayLogRecordView& record : records) Add(record, source);
+  if (!PrepareWritten(data, &written_)) return false;
+  AddPrepared(written_, source);
   return true;
+}
+
+void LogRecordsLoader::AddPrepared(const std::vector<PreparedRecord>& records, int source) {
+  for (const PreparedRecord& record : records) Store(record, source);
 }
 
 LoadStats LogRecordsLoader::Finish() {

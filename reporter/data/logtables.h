@@ -145,6 +145,27 @@ struct LoadStats {
 // the same records.
 enum class RecordScan { kQuick, kGeneral };
 
+// One record's values converted as LogRecordsLoader stores them, all but
+// its texts' ids: work that needs neither the table nor the loader, so
+// another thread may do it. The texts point into the bytes read.
+struct PreparedRecord {
+  enum Text : int { kProlog, kName, kProject, kTaskId, kTexts };
+  bool readable = false;
+  bool has_rate = false;
+  bool present[kTexts] = {};  // the text is looked up; else the field's fixed value
+  qint64 year = 0, month = 0, day = 0, start = 0, end = 0, delta = 0;
+  double rate = 0;
+  QByteArrayView text[kTexts];
+  quint64 hash[kTexts] = {};
+};
+
+PreparedRecord PrepareRecord(const DayLogRecordView& view);
+
+// The records of one source read on their own, prepared, when that reads
+// them exactly as the whole consolidated text would (see AddIfWritten).
+// False otherwise; `records` is then of no use.
+bool PrepareWritten(QByteArrayView data, std::vector<PreparedRecord>* records);
+
 // Fills LogRecords piece by piece, in file order: equal texts share one id
 // however the records arrive. Until Finish the table's windows are not told.
 class LogRecordsLoader {
@@ -166,6 +187,8 @@ class LogRecordsLoader {
   // it, and no "<" after the last, so no record can begin across the end.
   // False, and nothing added, otherwise.
   bool AddIfWritten(QByteArrayView data, int source);
+  // Records PrepareWritten gave, of one source.
+  void AddPrepared(const std::vector<PreparedRecord>& records, int source);
   // Leaves the order "TasksByProject" active on the first record.
   LoadStats Finish();
 
@@ -176,7 +199,9 @@ class LogRecordsLoader {
   int sources_;
   LoadStats stats_;
   std::unique_ptr<Caches> caches_;
-  std::vector<DayLogRecordView> written_;
+  void Store(const PreparedRecord& record, int source);
+
+  std::vector<PreparedRecord> written_;
 };
 
 // Fills LogRecords from the consolidated log's bytes: every TaskInstance

@@ -53,7 +53,7 @@ bool ReporterStartup::Run() {
       meter.Finish();
     } else {
       consolidation = ConsolidateAndLoad(program_folder_, listing, messages_, progress_,
-                                         tables_.log_records, &snapshot.load);
+                                         tables_.log_records, &snapshot.load, load_options_);
       // Loaded with the consolidation: the step is done.
       if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
       ProgressMeter(progress_, 2 * consolidation.lines).Finish();

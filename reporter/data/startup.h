@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "common/messages.h"
+#include "consolidateload.h"
 #include "consolidation.h"
 #include "logtables.h"
 #include "startsnapshot.h"
@@ -36,6 +37,8 @@ class ReporterStartup {
   // On: the whole consolidated text is composed first and read by the
   // general reader alone, the plain way the one-pass load must match.
   void SetPlainLoad(bool on) { plain_load_ = on; }
+  // How the one-pass load reads the files.
+  void SetLoadOptions(const ConsolidateLoadOptions& options) { load_options_ = options; }
   // On: a cold start keeps the snapshot it would write, so that the window
   // need not wait for it; WriteDeferredSnapshot writes it then, unless the
   // records changed meanwhile.
@@ -69,6 +72,7 @@ class ReporterStartup {
   StartupResult result_;
   bool use_snapshot_ = true;
   bool plain_load_ = false;
+  ConsolidateLoadOptions load_options_;
   bool defer_snapshot_ = false;
   // The snapshot waiting to be written, and the records it was taken of.
   std::optional<StartSnapshot> deferred_;

@@ -63,12 +63,14 @@ class StartSnapshotTest : public ::testing::Test {
     }
   }
 
-  Outcome Start(bool use_snapshot = true, bool plain_load = false) {
+  Outcome Start(bool use_snapshot = true, bool plain_load = false,
+                const ConsolidateLoadOptions& options = {}) {
     ReporterTables tables;
     RecordingMessages messages;
     ReporterStartup startup(dir_.path(), tables, messages);
     startup.SetUseSnapshot(use_snapshot);
     startup.SetPlainLoad(plain_load);
+    startup.SetLoadOptions(options);
     Outcome outcome;
     if (!startup.Run()) return outcome;
     outcome.warm = startup.result().warm;
@@ -220,7 +222,8 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
 // way it must give what the whole consolidated text gives: here with files
 // whose records run across their end, tails that could begin a record with
 // the next file, junk, empty files and an unreadable one, at random places
-// of the walk.
+// of the walk. However many threads read ahead, and however little each may
+// hold, the files are taken in the walk's order.
 TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
   QByteArray line = ReadWholeFile(Path("Log/2024/6/2024_6_4.tl"));
   line.truncate(line.indexOf('\n') + 1);
@@ -256,10 +259,17 @@ TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
     }
     Settle();
     const Outcome plain = Start(false, true);
-    const Outcome one_pass = Start(false);
     ASSERT_GT(plain.state.size(), 1000);
-    EXPECT_EQ(one_pass.state, plain.state);
-    EXPECT_EQ(one_pass.total, plain.total);
+    const ConsolidateLoadOptions reads[] = {{0, 0}, {1, 8 << 20}, {1, 1}, {2, 1}, {3, 4096}};
+    for (const ConsolidateLoadOptions& read : reads) {
+      SCOPED_TRACE(QStringLiteral("%1 readers, %2 bytes ahead")
+                       .arg(read.readers)
+                       .arg(read.read_ahead_bytes)
+                       .toStdString());
+      const Outcome one_pass = Start(false, false, read);
+      EXPECT_EQ(one_pass.state, plain.state);
+      EXPECT_EQ(one_pass.total, plain.total);
+    }
   }
 }
 
