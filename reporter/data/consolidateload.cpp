@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -87,17 +86,25 @@ struct ByteCounts {
 ByteCounts CountBytes(const QByteArray& data) {
   constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL, kCr = 0x0D0D0D0D0D0D0D0DULL;
   ByteCounts counts;
+  constexpr quint64 kLanes = 0x00FF00FF00FF00FFULL;
   quint64 high = 0;
   const char* p = data.constData();
   const char* const end = p + data.size();
-  for (; end - p >= 8; p += 8) {
-    quint64 w;
-    std::memcpy(&w, p, 8);
-    high |= w;
-    // Exactly the bytes equal to CR get their top bit.
-    const quint64 x = w ^ kCr;
-    const quint64 zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    counts.lines += std::popcount(zero);
+  // Counted per byte lane, up to 255 words at a time, then added up: a
+  // popcount per word costs more where it is no single instruction.
+  while (end - p >= 8) {
+    quint64 sums = 0;
+    for (int n = 0; n < 255 && end - p >= 8; ++n, p += 8) {
+      quint64 w;
+      std::memcpy(&w, p, 8);
+      high |= w;
+      // Exactly the bytes equal to CR get their top bit.
+      const quint64 x = w ^ kCr;
+      const quint64 zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      sums += zero >> 7;
+    }
+    const quint64 pairs = (sums & kLanes) + ((sums >> 8) & kLanes);
+    counts.lines += static_cast<int>((pairs * 0x0001000100010001ULL) >> 48);
   }
   for (; p < end; ++p) {
     high |= static_cast<unsigned char>(*p);
@@ -118,6 +125,8 @@ void Prepare(FileRead& file, bool records) {
     file.escaped.clear();
     AppendEscaped(file.escaped, file.data.constData(), file.data.size());
   }
+  // About one record per line.
+  if (records) file.records.reserve(static_cast<size_t>(counts.lines) + 1);
   file.written = records && PrepareWritten(file.escaped, &file.records);
 }
 
@@ -302,7 +311,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
       write_error = error.message();
       total.reset();
     }
-    pending.clear();
+    pending.truncate(0);  // keeps its room
   };
   const auto write = [&](const QByteArray& bytes) {
     if (!total) return;
@@ -314,6 +323,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   } catch (const FileError& error) {
     write_error = error.message();
   }
+  pending.reserve(2 << 20);
   const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
   write(head);
   qsizetype offset = head.size();

@@ -370,11 +370,14 @@ class TextCache {
   // `hash`: HashBytes(escaped).
   int Id(QByteArrayView escaped, quint64 hash) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    const quint32 tag = static_cast<quint32>(hash);
     const size_t mask = slots_.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
+    // A slot's tag tells most other texts apart without reading their entry.
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-      const Entry& entry = entries_[slots_[slot] - 1];
-      if (entry.hash == static_cast<quint32>(hash) && Key(entry) == escaped) return entry.id;
+      if (static_cast<quint32>(slots_[slot] >> 32) != tag) continue;
+      const Entry& entry = entries_[static_cast<quint32>(slots_[slot]) - 1];
+      if (Key(entry) == escaped) return entry.id;
     }
     const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
                                                : FromFileText(escaped);
@@ -383,30 +386,42 @@ class TextCache {
     const int id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
                        ? table_.AddDistinctText(field_, text)
                        : table_.InternText(field_, text);
-    entries_.push_back({static_cast<quint32>(hash), static_cast<quint32>(keys_.size()),
-                        static_cast<quint32>(escaped.size()), id});
+    entries_.push_back(
+        {static_cast<quint32>(keys_.size()), static_cast<quint32>(escaped.size()), id});
     keys_.append(escaped.data(), static_cast<size_t>(escaped.size()));
-    slots_[slot] = static_cast<quint32>(entries_.size());
+    slots_[slot] = Slot(tag, entries_.size());
     return id;
+  }
+  // The slot a text of `hash` is looked for first, fetched ahead of its
+  // turn: with nearly every record id new, that slot is rarely in cache.
+  void Prefetch(quint64 hash) const {
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
   }
 
  private:
   // Small, as there is one for nearly every record while loading.
   struct Entry {
-    quint32 hash;  // its low half; the slot comes from the same bits
     quint32 offset, size;
     int id;
   };
+  // The hash's low half, then the entry + 1; 0: free.
+  static quint64 Slot(quint32 tag, size_t entry) {
+    return (static_cast<quint64>(tag) << 32) | static_cast<quint32>(entry);
+  }
   QByteArrayView Key(const Entry& entry) const {
     return QByteArrayView(keys_.data() + entry.offset, entry.size);
   }
   void Grow() {
-    slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
+    std::vector<quint64> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      size_t slot = entries_[i].hash & mask;
+    // The slot comes from the same bits as the tag.
+    for (const quint64 entry : old) {
+      if (entry == 0) continue;
+      size_t slot = (entry >> 32) & mask;
       while (slots_[slot] != 0) slot = (slot + 1) & mask;
-      slots_[slot] = static_cast<quint32>(i + 1);
+      slots_[slot] = entry;
     }
   }
 
@@ -414,7 +429,7 @@ class TextCache {
   int field_;
   int size_;
   bool mostly_distinct_;
-  std::vector<quint32> slots_;  // entry + 1; 0: free
+  std::vector<quint64> slots_;
   std::vector<Entry> entries_;
   std::string keys_;  // the escaped texts, one after another
 };
@@ -588,7 +603,17 @@ bool LogRecordsLoader::AddIfWritten(QByteArrayView data, int source) {
 }
 
 void LogRecordsLoader::AddPrepared(const std::vector<PreparedRecord>& records, int source) {
-  for (const PreparedRecord& record : records) Store(record, source);
+  constexpr size_t kAhead = 8;
+  const size_t count = records.size();
+  for (size_t i = 0; i < std::min(kAhead, count); ++i) {
+    caches_->task_ids.Prefetch(records[i].hash[PreparedRecord::kTaskId]);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      caches_->task_ids.Prefetch(records[i + kAhead].hash[PreparedRecord::kTaskId]);
+    }
+    Store(records[i], source);
+  }
 }
 
 LoadStats LogRecordsLoader::Finish() {
