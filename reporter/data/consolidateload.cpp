@@ -150,7 +150,6 @@ class ReadAhead {
     }
   }
   ~ReadAhead() {
-    stop_ = true;
     for (Lane& lane : lanes_) {
       {
         std::lock_guard lock(lane.mutex);
@@ -168,22 +167,32 @@ class ReadAhead {
     if (lanes_.empty()) return ReadOne(index);
     Lane& lane = lanes_[index % lanes_.size()];
     std::unique_lock lock(lane.mutex);
-    lane.ready.wait(lock, [&] { return !lane.files.empty(); });
+    while (lane.files.empty()) {
+      lane.taker_waits = true;
+      lane.ready.wait(lock);
+    }
+    lane.taker_waits = false;
     FileRead file = std::move(lane.files.front());
     lane.files.pop_front();
     lane.bytes -= file.data.size();
+    // The reader is woken once there is room for a good part, not per file.
+    const bool wake = lane.reader_waits && lane.bytes <= lane_bytes_ / 2;
     lock.unlock();
-    lane.room.notify_one();
+    if (wake) lane.room.notify_one();
     return file;
   }
 
  private:
+  // Files handed over in batches: a thread woken per file would cost more
+  // than reading it.
+  static constexpr size_t kBatch = 16;
   struct Lane {
     std::mutex mutex;
     std::condition_variable ready, room;
     std::deque<FileRead> files;
     qsizetype bytes = 0;
     bool stop = false;
+    bool taker_waits = false, reader_waits = false;
     std::thread thread;
   };
   FileRead ReadOne(size_t index) {
@@ -194,23 +203,31 @@ class ReadAhead {
   }
   void Run(size_t k) {
     Lane& lane = lanes_[k];
-    for (size_t index = k; index < items_.size() && !stop_; index += lanes_.size()) {
+    const size_t step = lanes_.size();
+    for (size_t index = k; index < items_.size(); index += step) {
       FileRead file = ReadOne(index);
       std::unique_lock lock(lane.mutex);
       // One file may always wait, however large.
-      lane.room.wait(lock, [&] { return lane.stop || lane.bytes < lane_bytes_; });
+      while (!lane.stop && lane.bytes >= lane_bytes_) {
+        lane.reader_waits = true;
+        lane.room.wait(lock);
+      }
+      lane.reader_waits = false;
       if (lane.stop) return;
       lane.bytes += file.data.size();
       lane.files.push_back(std::move(file));
+      // Woken for a batch, when this thread is about to wait, or at the end.
+      const bool wake =
+          lane.taker_waits && (lane.files.size() >= kBatch || lane.bytes >= lane_bytes_ ||
+                               index + step >= items_.size());
       lock.unlock();
-      lane.ready.notify_one();
+      if (wake) lane.ready.notify_one();
     }
   }
 
   const std::vector<Item> items_;
   std::vector<Lane> lanes_;
   const qsizetype lane_bytes_;
-  std::atomic<bool> stop_ = false;
   std::atomic<bool> records_ = true;
   size_t next_ = 0;
 };
