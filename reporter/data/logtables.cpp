@@ -395,8 +395,14 @@ class TextCache {
   // The slot a text of `hash` is looked for first, fetched ahead of its
   // turn: with nearly every record id new, that slot is rarely in cache.
   void Prefetch(quint64 hash) const {
-    if (!slots_.empty())
-      __builtin_prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
+    if (slots_.empty()) return;
+    const quint64* slot = &slots_[static_cast<size_t>(hash) & (slots_.size() - 1)];
+#if defined(__x86_64__)
+    // The compiler drops __builtin_prefetch here as having no effect.
+    asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+    __builtin_prefetch(slot);
+#endif
   }
 
  private:
