@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -301,16 +302,25 @@ class QuickRecordReader {
     *record = DayLogRecordView();
     record->begin = at;
     qsizetype pos = at + kRecordStart.size();
+    // Each tag compared whole: one comparison, not one per piece.
+    static const auto tags = [] {
+      std::array<std::pair<std::string, std::string>, kDayLogElementCount> all;
+      for (int e = 0; e < kDayLogElementCount; ++e) {
+        const std::string name = DayLogElementName(static_cast<DayLogElement>(e));
+        all[static_cast<size_t>(e)] = {'<' + name + '>', "</" + name + '>'};
+      }
+      return all;
+    }();
     for (int e = 0; e < kDayLogElementCount; ++e) {
-      const QByteArrayView name(DayLogElementName(static_cast<DayLogElement>(e)));
+      const QByteArrayView open(tags[static_cast<size_t>(e)].first);
+      const QByteArrayView close(tags[static_cast<size_t>(e)].second);
       pos = SkipBlanks(pos);
-      if (!Has(pos, "<") || !Has(pos + 1, name) || !Has(pos + 1 + name.size(), ">")) return false;
-      const qsizetype value_at = pos + name.size() + 2;
+      if (!Has(pos, open)) return false;
+      const qsizetype value_at = pos + open.size();
       // The first "</" that closes this element, as the general reader finds it.
       bool marked = false;
       qsizetype closing = data_.indexOf('<', value_at);
-      while (closing >= 0 && !(Has(closing + 1, "/") && Has(closing + 2, name) &&
-                               Has(closing + 2 + name.size(), ">"))) {
+      while (closing >= 0 && !Has(closing, close)) {
         marked = true;
         closing = data_.indexOf('<', closing + 1);
       }
@@ -323,7 +333,7 @@ class QuickRecordReader {
       }
       record->present[e] = true;
       record->value[e] = value;
-      pos = closing + name.size() + 3;
+      pos = closing + close.size();
     }
     pos = SkipBlanks(pos);
     if (!Has(pos, kRecordEnd)) return false;
