@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,7 @@ struct FileRead {
   QByteArray escaped;
   bool written = false;  // its records, prepared, read as the whole text would
   std::vector<PreparedRecord> records;
+  std::exception_ptr error;  // what reading it on a thread of its own raised
 };
 
 FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
@@ -172,6 +174,7 @@ class ReadAhead {
       lane.ready.wait(lock);
     }
     lane.taker_waits = false;
+    if (lane.files.front().error) std::rethrow_exception(lane.files.front().error);
     FileRead file = std::move(lane.files.front());
     lane.files.pop_front();
     lane.bytes -= file.data.size();
@@ -205,7 +208,16 @@ class ReadAhead {
     Lane& lane = lanes_[k];
     const size_t step = lanes_.size();
     for (size_t index = k; index < items_.size(); index += step) {
-      FileRead file = ReadOne(index);
+      FileRead file;
+      bool failed = false;
+      try {
+        file = ReadOne(index);
+      } catch (...) {
+        // Raised where the loading asks for this file, as without threads.
+        file = FileRead();
+        file.error = std::current_exception();
+        failed = true;
+      }
       std::unique_lock lock(lane.mutex);
       // One file may always wait, however large.
       while (!lane.stop && lane.bytes >= lane_bytes_) {
@@ -218,10 +230,11 @@ class ReadAhead {
       lane.files.push_back(std::move(file));
       // Woken for a batch, when this thread is about to wait, or at the end.
       const bool wake =
-          lane.taker_waits && (lane.files.size() >= kBatch || lane.bytes >= lane_bytes_ ||
+          lane.taker_waits && (failed || lane.files.size() >= kBatch || lane.bytes >= lane_bytes_ ||
                                index + step >= items_.size());
       lock.unlock();
       if (wake) lane.ready.notify_one();
+      if (failed) return;
     }
   }
 
