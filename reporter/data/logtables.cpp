@@ -356,7 +356,7 @@ quint64 HashBytes(QByteArrayView bytes) {
     h ^= h >> 32;
   }
   quint64 w = 0;
-  std::memcpy(&w, p, static_cast<size_t>(n));
+  if (n > 0) std::memcpy(&w, p, static_cast<size_t>(n));  // an empty view may have no data
   h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
   // The table takes the low bits: the high ones are folded in.
   h ^= h >> 33;
