@@ -56,13 +56,9 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-read -r -t 10 display <"$scratch/display" || die "Xvfb did not start"
-export DISPLAY=:$display XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# shellcheck source=tools/virtualdisplay.sh
+. "$(dirname "$(readlink -f "$0")")/virtualdisplay.sh"
+start_virtual_display
 
 # One run: milliseconds from exec until the process's window of that title is
 # mapped (the reporter's progress window and the tracker's splash do not count).
