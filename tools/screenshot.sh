@@ -143,9 +143,30 @@ if [[ -n $action ]]; then
 fi
 sleep "$settle"
 
+# Without a window manager a grab of the root window can show a dialog as a
+# black box; each shown top-level window is grabbed on its own and laid over
+# the screen, bottom to top.
+grab_screen() {
+  local screen=$scratch/screen.pnm layer=$scratch/layer.pnm next=$scratch/next.pnm
+  local width height id info x y w h
+  xwd -root -silent | xwdtopnm 2>/dev/null >"$screen"
+  read -r width height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+  # xwininfo lists the top-most window first.
+  for id in $(xwininfo -root -children | awk '/^ +0x[0-9a-f]+/ { print $1 }' | tac); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    read -r x y w h < <(awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^ +Width:/ { w = $2 } /^ +Height:/ { h = $2 } END { print x, y, w, h }' <<<"$info")
+    ((w > 1 && h > 1 && x >= 0 && y >= 0 && x + w <= width && y + h <= height)) || continue
+    xwd -id "$id" -silent 2>/dev/null | xwdtopnm 2>/dev/null >"$layer" || continue
+    pnmpaste "$layer" "$x" "$y" "$screen" >"$next" 2>/dev/null && mv "$next" "$screen"
+  done
+  cat "$screen"
+}
+
 if ((crop)); then
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcrop -black 2>/dev/null | pnmtopng >"$out"
+  grab_screen | pnmcrop -black 2>/dev/null | pnmtopng >"$out"
 else
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out"
+  grab_screen | pnmtopng >"$out"
 fi
 echo "$out"
