@@ -118,19 +118,30 @@ QString FromFileText(QByteArrayView bytes) {
 
 QByteArray ToFileText(QStringView text) { return Encode(text, true); }
 
-bool HasRawBytes(QStringView text) {
-  for (const QChar ch : text) {
-    if (IsRawByte(ch)) return true;
+namespace {
+
+// Where the next kept byte is: a low surrogate that ends a pair is a
+// character's second half, not a byte.
+qsizetype NextRawByte(QStringView text, qsizetype from) {
+  for (qsizetype i = from; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (IsRawByte(text[i])) {
+      return i;
+    }
   }
-  return false;
+  return -1;
 }
 
+}  // namespace
+
+bool HasRawBytes(QStringView text) { return NextRawByte(text, 0) >= 0; }
+
 QString ShownText(const QString& text) {
-  if (!HasRawBytes(text)) return text;
+  qsizetype at = NextRawByte(text, 0);
+  if (at < 0) return text;
   QString shown = text;
-  for (QChar& ch : shown) {
-    if (IsRawByte(ch)) ch = QChar(kReplacement);
-  }
+  for (; at >= 0; at = NextRawByte(shown, at + 1)) shown[at] = QChar(kReplacement);
   return shown;
 }
 

@@ -45,20 +45,26 @@ QByteArray Bytes(const QVariantMap& map, const char* key) {
 }
 
 QByteArray JsonString(const QByteArray& name) {
-  QByteArray out = "\"";
+  // Encoded once at the end, so a character of two UTF-16 units stays whole.
+  QString out = QStringLiteral("\"");
   const QString text = FromFileText(name);
-  for (const QChar ch : text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar ch = text[i];
     const char16_t c = ch.unicode();
-    if (c == u'"' || c == u'\\') {
-      out += '\\';
-      out += static_cast<char>(c);
+    if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      out += ch;
+      out += text[++i];  // a pair, even when its second half looks like a kept byte
+    } else if (c == u'"' || c == u'\\') {
+      out += u'\\';
+      out += ch;
     } else if (c < 0x20 || IsRawByte(ch)) {
-      out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
+      out += QStringLiteral("\\u") + QString::number(c, 16).rightJustified(4, u'0');
     } else {
-      out += QString(ch).toUtf8();
+      out += ch;
     }
   }
-  return out + '"';
+  out += u'"';
+  return out.toUtf8();
 }
 
 QList<QVariantMap> Tasks(const QVariantMap& status) {

@@ -82,9 +82,14 @@ TEST(TextCodecTest, ScreenAndUtf8OutputShowAReplacementForRawBytes) {
   EXPECT_EQ(ShownText(raw), u"Caf\uFFFD \u00E9"_qs);
   EXPECT_EQ(ToUtf8Text(raw), QByteArray("Caf\xEF\xBF\xBD \xC3\xA9"));
 
+  // U+1F480's second half lies in the range kept bytes use; it is no byte.
+  for (const QString valid : {u"Caf\u00E9 \U0001F600"_qs, u"\U0001F480 \xE9"_qs}) {
+    EXPECT_FALSE(HasRawBytes(valid));
+    EXPECT_EQ(ShownText(valid), valid);
+    EXPECT_EQ(ToUtf8Text(valid), valid.toUtf8());
+  }
+  EXPECT_EQ(ShownText(FromFileText("\xF0\x9F\x92\x80\xFF")), u"\U0001F480\uFFFD"_qs);
   const QString valid = u"Caf\u00E9 \U0001F600"_qs;
-  EXPECT_FALSE(HasRawBytes(valid));
-  EXPECT_EQ(ShownText(valid), valid);
   EXPECT_EQ(ToUtf8Text(valid), valid.toUtf8());
   // A lone surrogate that no file gave (a high one) cannot be a byte.
   EXPECT_EQ(ToFileText(QString(QChar(char16_t(0xD800)))), QByteArray("\xEF\xBF\xBD"));

@@ -78,6 +78,11 @@ TEST(CtlTest, WritesNamesAsTheirBytes) {
             "{\"state\":\"running\",\"task\":\"Caf\\udce9\",\"project\":\"A\\\"b\","
             "\"time\":\"1:23:45\",\"earnings\":\"2.50\",\"day_time\":\"3:00:00\","
             "\"day_earnings\":\"9.00\"}\n");
+  // A character of two UTF-16 units, its second half in the kept bytes' range.
+  QVariantMap skull = status;
+  skull["task"] = QByteArray("\xF0\x9F\x92\x80\xFF");
+  EXPECT_TRUE(StatusJson(skull).contains("\"task\":\"\xF0\x9F\x92\x80\\udcff\""))
+      << StatusJson(skull).toStdString();
   status["state"] = "paused";
   EXPECT_EQ(StatusLine(status), "Caf\xE9 (A\"b) 1:23:45 paused\n");
   status["state"] = "stopped";
