@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "common/durationtext.h"
+
 namespace ravell {
 
 namespace {
@@ -77,19 +79,7 @@ QVariantList DayKey(const QDate& day) { return {day.year(), day.month(), day.day
 
 }  // namespace
 
-QString DurationText(qint64 seconds) {
-  if (seconds < 0) seconds = 0;
-  // Digit by digit: the totals write one per group.
-  QString text = QString::number(seconds / 3600);
-  const auto two = [&text](qint64 value) {
-    text += u':';
-    text += QChar(u'0' + static_cast<char16_t>(value / 10));
-    text += QChar(u'0' + static_cast<char16_t>(value % 10));
-  };
-  two(seconds % 3600 / 60);
-  two(seconds % 60);
-  return text;
-}
+QString DurationText(qint64 seconds) { return DurationClockText(seconds); }
 
 QString ChartNumberText(double value) {
   QString text = QLocale().toString(value, 'f', 2);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/durationtext.h"
+
 namespace ravell {
 namespace {
 
@@ -349,21 +351,6 @@ QString ExpressionField(const QString& expression) {
   return expression.startsWith(prefix) ? expression.mid(prefix.size()) : QString();
 }
 
-QString ReportTimeFigure(qint64 seconds) {
-  if (seconds < 0) seconds = 0;
-  const qint64 hours = seconds / 3600;
-  const qint64 minutes = (seconds - hours * 3600) / 60;
-  // Written digit by digit: every detail line and subtotal prints one.
-  QString text = QString::number(hours);
-  if (hours < 10) text.prepend(u'0');
-  const auto two = [&text](qint64 value) {
-    text += u':';
-    text += QChar(u'0' + static_cast<char16_t>(value / 10));
-    text += QChar(u'0' + static_cast<char16_t>(value % 10));
-  };
-  two(minutes);
-  two(seconds % 60);
-  return text;
-}
+QString ReportTimeFigure(qint64 seconds) { return DurationClockText(seconds, 2); }
 
 }  // namespace ravell

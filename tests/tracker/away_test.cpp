@@ -9,12 +9,15 @@
 
 #include "../support/fakes.h"
 #include "../support/fakesessionui.h"
+#include "../support/scriptedidle.h"
 #include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
 #include "common/timetext.h"
 
 namespace ravell {
+
+using testing::ScriptedIdle;
 namespace {
 
 const QDate kDay(2004, 3, 7);
@@ -22,22 +25,6 @@ const QDate kNext = kDay.addDays(1);
 const QByteArray kIdleIni =
     "[Storage]\r\nTarget=Log\r\n[Options]\r\nIdleDetection=Yes\r\nIdleTime=0:10:00\r\n";
 const QByteArray kSleepIni = "[Storage]\r\nTarget=Log\r\n[Options]\r\nSleepDetection=Yes\r\n";
-
-// The desktop's idle time: the time since the last input the test made.
-class ScriptedIdle : public IdleSource {
- public:
-  explicit ScriptedIdle(const Clock& clock) : clock_(clock) {}
-  std::optional<qint64> IdleMs() override {
-    if (unknown) return std::nullopt;
-    return clock_.Read().utc_ms - last_input_ms_;
-  }
-  void Input() { last_input_ms_ = clock_.Read().utc_ms; }
-  bool unknown = false;
-
- private:
-  const Clock& clock_;
-  qint64 last_input_ms_ = 0;
-};
 
 class ScriptedAwayUi : public AwayUi {
  public:

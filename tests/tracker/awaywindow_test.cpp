@@ -9,6 +9,7 @@
 #include "../support/fakegui.h"
 #include "../support/fakes.h"
 #include "../support/modal.h"
+#include "../support/scriptedidle.h"
 #include "common/atomicfile.h"
 #include "shell/awaydialog.h"
 #include "shell/mainwindow.h"
@@ -16,23 +17,14 @@
 
 namespace ravell {
 
+using testing::ScriptedIdle;
+
 using testing::Activate;
 using testing::Child;
 using testing::KeyOnFocus;
 using testing::TypeIntoFocus;
 
 namespace {
-
-class ScriptedIdle : public IdleSource {
- public:
-  explicit ScriptedIdle(const Clock& clock) : clock_(clock) {}
-  std::optional<qint64> IdleMs() override { return clock_.Read().utc_ms - last_input_ms_; }
-  void Input() { last_input_ms_ = clock_.Read().utc_ms; }
-
- private:
-  const Clock& clock_;
-  qint64 last_input_ms_ = 0;
-};
 
 // Runs the step on the dialog of the given class once it is the modal one.
 template <class Dialog>

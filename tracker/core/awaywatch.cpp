@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/durationtext.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "common/timetext.h"
@@ -23,13 +24,7 @@ qint64 MsBetween(const Moment& from, const Moment& to) { return ToMilliseconds(E
 
 }  // namespace
 
-QString HoursText(qint64 ms) {
-  const qint64 seconds = std::max<qint64>(0, (ms + 500) / 1000);
-  return QStringLiteral("%1:%2:%3")
-      .arg(seconds / 3600)
-      .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+QString HoursText(qint64 ms) { return DurationClockText((ms + 500) / 1000); }
 
 AwayWatch::AwayWatch(TaskSession& session, DayLog& log, const Clock& clock,
                      const Settings& settings, MessageBoxes& messages)
