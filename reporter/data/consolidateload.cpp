@@ -1,7 +1,6 @@
 #include "consolidateload.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -44,16 +43,15 @@ FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
   FileRead file;
   file.path = info.filePath();
   const QByteArray name = QFile::encodeName(file.path);
+  // Taken before the open: a file swapped in after it then differs from the
+  // second look below, so its bytes are never trusted as steady.
+  if (info.isFile()) file.stat = StatFile(file.path);
   // Only regular files are opened: a pipe named *.tl would never end.
   const int fd = info.isFile() ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
   bool read = fd >= 0;
   if (read) {
-    file.stat = StatFile(file.path);
-    struct stat st;
-    read = ::fstat(fd, &st) == 0;
-    qint64 size = read ? st.st_size : 0;
     // Read to the end, whatever the size said: the file may be growing.
-    file.data.resize(size + 1);
+    file.data.resize(file.stat.size + 1);
     qsizetype done = 0;
     while (read) {
       if (done == file.data.size()) file.data.resize(2 * file.data.size() + 4096);

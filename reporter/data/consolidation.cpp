@@ -112,11 +112,12 @@ int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
   for (const QFileInfo& info : folder.files) {
     ++count;
     QFile file(info.filePath());
+    // Looked at before the open, so a file swapped in afterwards is not steady.
+    const FileStat before = info.isFile() ? StatFile(info.filePath()) : FileStat{};
     // Only regular files are opened: a pipe named *.tl would never end.
     bool read = info.isFile() && file.open(QIODevice::ReadOnly);
     if (read) {
       const qsizetype begin = scan->out->size();
-      const FileStat before = StatFile(info.filePath());
       const QByteArray data = file.readAll();
       read = file.error() == QFileDevice::NoError;
       // What was taken, whole or not: a write-back compares the file with it.

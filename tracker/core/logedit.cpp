@@ -69,6 +69,9 @@ int LogEdit::InputInsertTask(const QString& project, const QString& task) {
 }
 
 int LogEdit::InsertRecord(const RecordFields& fields) {
+  // A day held back for a question about time away starts first, so the
+  // record lands in today's log whoever inserts it.
+  session_.CatchUpDay();
   return InsertTask(fields.project, fields.task, OnLogDay(fields.start), OnLogDay(fields.end));
 }
 
