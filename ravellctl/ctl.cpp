@@ -107,6 +107,7 @@ std::optional<CtlCommand> ParseCtlArguments(const QByteArrayList& arguments, QSt
     *problem = text;
     return std::nullopt;
   };
+  const char* verb_name = "";
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     QByteArray argument = arguments[i];
     // "--name=value" and "--name value" alike.
@@ -133,6 +134,7 @@ std::optional<CtlCommand> ParseCtlArguments(const QByteArrayList& arguments, QSt
       for (const VerbName& verb : kVerbs) {
         if (argument == verb.name) {
           command.verb = verb.verb;
+          verb_name = verb.name;
           has_verb = true;
         }
       }
@@ -163,7 +165,7 @@ std::optional<CtlCommand> ParseCtlArguments(const QByteArrayList& arguments, QSt
       positional << arguments.mid(i + 1);
       break;
     } else if (argument.startsWith("--")) {
-      return fail(QStringLiteral("unknown option %1").arg(QString::fromLatin1(argument)));
+      return fail(QStringLiteral("unknown option %1").arg(ShownText(FromFileText(argument))));
     } else {
       positional << argument;
     }
@@ -212,8 +214,7 @@ std::optional<CtlCommand> ParseCtlArguments(const QByteArrayList& arguments, QSt
       break;
     default:
       if (!positional.isEmpty()) {
-        return fail(
-            QStringLiteral("%1 takes no names").arg(QString::fromLatin1(arguments.first())));
+        return fail(QStringLiteral("%1 takes no names").arg(QLatin1String(verb_name)));
       }
       break;
   }

@@ -612,12 +612,6 @@ void LogRecordsLoader::AddSources(QByteArrayView data, const std::vector<qsizety
   }
 }
 
-bool LogRecordsLoader::AddIfWritten(QByteArrayView data, int source) {
-  if (!PrepareWritten(data, &written_)) return false;
-  AddPrepared(written_, source);
-  return true;
-}
-
 void LogRecordsLoader::AddPrepared(const std::vector<PreparedRecord>& records, int source) {
   constexpr size_t kAhead = 8;
   const size_t count = records.size();

@@ -162,8 +162,9 @@ struct PreparedRecord {
 PreparedRecord PrepareRecord(const DayLogRecordView& view);
 
 // The records of one source read on their own, prepared, when that reads
-// them exactly as the whole consolidated text would (see AddIfWritten).
-// False otherwise; `records` is then of no use.
+// them exactly as the whole consolidated text would: each record as the
+// programs write it, and no "<" after the last, so no record can begin
+// across the end. False otherwise; `records` is then of no use.
 bool PrepareWritten(QByteArrayView data, std::vector<PreparedRecord>* records);
 
 // Fills LogRecords piece by piece, in file order: equal texts share one id
@@ -182,11 +183,6 @@ class LogRecordsLoader {
   // the source its "<TaskInstance>" lies in (-1 before the first).
   void AddSources(QByteArrayView data, const std::vector<qsizetype>& starts, int first_source,
                   RecordScan scan = RecordScan::kQuick);
-  // The records of one source on its own, when that reads them exactly as
-  // the whole consolidated text would: each record as the programs write
-  // it, and no "<" after the last, so no record can begin across the end.
-  // False, and nothing added, otherwise.
-  bool AddIfWritten(QByteArrayView data, int source);
   // Records PrepareWritten gave, of one source.
   void AddPrepared(const std::vector<PreparedRecord>& records, int source);
   // Leaves the order "TasksByProject" active on the first record.
@@ -200,8 +196,6 @@ class LogRecordsLoader {
   LoadStats stats_;
   std::unique_ptr<Caches> caches_;
   void Store(const PreparedRecord& record, int source);
-
-  std::vector<PreparedRecord> written_;
 };
 
 // Fills LogRecords from the consolidated log's bytes: every TaskInstance
