@@ -213,6 +213,27 @@ TEST_F(AwayTest, AnAbsenceOverMidnightIsSplitThere) {
   }
 }
 
+// Awake but away over two midnights: kept, every day holds its part, as the
+// ticks without the question would have written.
+TEST_F(AwayTest, KeptTimeOverTwoMidnightsLeavesNoDayEmpty) {
+  const QDate third = kNext.addDays(1);
+  Start(kIdleIni, QTime(23, 0));
+  session().NewTask("Acme", "Design");
+  WorkUntil(kDay, 23, 30);
+  TickUntil(third, 0, 30, 0, 50);
+  ComeBack();
+  ui_.reply = Reply(AbsenceAnswer::kKeep);
+  away().AskPending();
+  EXPECT_EQ(session().log_date(), third);
+  WorkUntil(third, 1, 0);
+  session().StopButtonClick();
+  EXPECT_EQ(Records(kDay), QStringList{"23:00:00-0:00:00 (1:00:00) Design"});
+  const QStringList middle = Records(kNext);
+  ASSERT_EQ(middle.size(), 1);
+  EXPECT_TRUE(middle[0].startsWith("0:00:00-")) << middle[0].toStdString();
+  EXPECT_EQ(Records(third), QStringList{"0:00:00-1:00:00 (1:00:00) Design"});
+}
+
 TEST_F(AwayTest, NoQuestionWhilePausedOrStopped) {
   for (const bool paused : {true, false}) {
     SCOPED_TRACE(paused);

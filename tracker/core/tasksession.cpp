@@ -1,5 +1,7 @@
 #include "tasksession.h"
 
+#include <utility>
+
 #include "common/error.h"
 #include "common/messages.h"
 #include "common/money.h"
@@ -325,9 +327,21 @@ void TaskSession::TotalListDblClick(int selected) {
 void TaskSession::SwithToTask1Click(int index) { TotalListDblClick(index); }
 
 void TaskSession::RolloverIfNewDay() {
-  if (rollover_busy_ || pause_dialog_open_ || rollover_held_) return;
+  if (rollover_busy_ || pause_dialog_open_) return;
   if (!log_date_.isValid() || clock_.TodayDate() <= log_date_) return;
+  if (rollover_held_) {
+    // Each day a tick saw while held is rolled over later, one by one, as
+    // the ticks would have: a row cannot span a whole day.
+    if (held_days_.isEmpty() || held_days_.last() < clock_.TodayDate()) {
+      held_days_ << clock_.TodayDate();
+    }
+    return;
+  }
   rollover_busy_ = true;
+  const QList<QDate> held = std::exchange(held_days_, {});
+  for (const QDate& day : held) {
+    if (day > log_date_ && day < clock_.TodayDate()) RolloverDay(nullptr, day);
+  }
   RolloverDay();
   rollover_busy_ = false;
 }
