@@ -18,29 +18,86 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
                                  MessageBoxes& messages, StartupProgress* progress)
     : program_folder_(std::move(program_folder)),
       tables_(tables),
-      messages_(messages),
+      messages_(&messages),
       progress_(progress) {}
 
+ReporterStartup::~ReporterStartup() {
+  if (early_thread_.joinable()) early_thread_.join();
+}
+
+namespace {
+
+// Messages of a listing made away from the window: only whether there were any.
+class HeldMessages : public MessageBoxes {
+ public:
+  MsgResult Show(const QString&, const QString&, MsgIcon, MsgButtons) override {
+    said = true;
+    return MsgResult::kOk;
+  }
+  bool said = false;
+};
+
+}  // namespace
+
+void ReporterStartup::StartEarly() {
+  if (early_thread_.joinable() || !use_snapshot_) return;
+  tables_.log_records.Clear();
+  early_thread_ = std::thread([this] {
+    Early early;
+    try {
+      HeldMessages held;
+      early.listing = ListDayLogs(program_folder_, held);
+      early.quiet = !held.said;
+      early.warm =
+          early.quiet && early.listing.count > 0 && ReadSnapshot(early.listing, &early.snapshot);
+    } catch (...) {
+      // Run lists and consolidates again, where a failure can be said.
+      early = Early();
+      early.quiet = false;
+      tables_.log_records.Clear();
+    }
+    early_ = std::move(early);
+  });
+}
+
+bool ReporterStartup::EarlyWarm() {
+  if (early_thread_.joinable()) early_thread_.join();
+  return early_ && early_->warm;
+}
+
 bool ReporterStartup::Run() {
+  if (early_thread_.joinable()) early_thread_.join();
+  std::optional<Early> early = std::move(early_);
+  early_.reset();
   result_ = StartupResult();
   deferred_.reset();
-  tables_.log_records.Clear();
+  if (!early || !early->warm) tables_.log_records.Clear();
   tables_.sources.Clear();
   tables_.day_files.Clear();
   tables_.day_files.SetLoadDay(clock_->TodayDate());
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
-  const DayLogListing listing = ListDayLogs(program_folder_, messages_);
+  // A listing that had something to say is made again here, where it can be said.
+  const DayLogListing listing =
+      early && early->quiet ? std::move(early->listing) : ListDayLogs(program_folder_, *messages_);
   if (listing.count == 0) {
-    ShowNoLogFiles(messages_, progress_);
+    ShowNoLogFiles(*messages_, progress_);
     return false;
   }
   StartSnapshot snapshot;
   // When the files are read: the real time, whatever clock the reporter is given.
   const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
-  if (!TakeSnapshot(listing, &snapshot)) {
+  // StartEarly tried the snapshot already whenever its listing was quiet.
+  const bool warm = early ? early->warm : ReadSnapshot(listing, &snapshot);
+  if (early && early->warm) snapshot = std::move(early->snapshot);
+  if (warm) {
+    if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
+    ProgressMeter(progress_, 2 * snapshot.lines).Finish();
+  }
+  result_.warm = warm;
+  if (!warm) {
     Consolidation consolidation;
     if (plain_load_) {
-      consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
+      consolidation = ConsolidateListed(program_folder_, listing, *messages_, progress_);
       if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
       // Two text elements (task and project) per record.
       ProgressMeter meter(progress_, 2 * consolidation.lines);
@@ -52,7 +109,7 @@ bool ReporterStartup::Run() {
       consolidation.bytes = QByteArray();  // the records hold what is needed now
       meter.Finish();
     } else {
-      consolidation = ConsolidateAndLoad(program_folder_, listing, messages_, progress_,
+      consolidation = ConsolidateAndLoad(program_folder_, listing, *messages_, progress_,
                                          tables_.log_records, &snapshot.load, load_options_);
       // Loaded with the consolidation: the step is done.
       if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
@@ -91,14 +148,13 @@ bool ReporterStartup::Run() {
   // them: its work is done.
   if (progress_ && (!unreadable_text_.isEmpty() || !repeated_text_.isEmpty())) progress_->Hide();
   if (!unreadable_text_.isEmpty()) {
-    messages_.Show(unreadable_text_, QString(), MsgIcon::kWarning);
+    messages_->Show(unreadable_text_, QString(), MsgIcon::kWarning);
   }
-  if (!repeated_text_.isEmpty()) messages_.Show(repeated_text_, QString(), MsgIcon::kWarning);
+  if (!repeated_text_.isEmpty()) messages_->Show(repeated_text_, QString(), MsgIcon::kWarning);
   return true;
 }
 
-bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
-  result_.warm = false;
+bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
   const QString path = StartSnapshotPath(program_folder_);
   if (!use_snapshot_ || !listing.complete || !QFileInfo::exists(path)) return false;
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
@@ -106,9 +162,6 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   // As the loading leaves it.
   tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
   tables_.log_records.First();
-  if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-  ProgressMeter(progress_, 2 * snapshot->lines).Finish();
-  result_.warm = true;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <thread>
 
 #include "common/clock.h"
 #include "common/messages.h"
@@ -31,6 +32,12 @@ class ReporterStartup {
  public:
   ReporterStartup(QString program_folder, ReporterTables& tables, MessageBoxes& messages,
                   StartupProgress* progress = nullptr);
+  ~ReporterStartup();
+  ReporterStartup(const ReporterStartup&) = delete;
+  ReporterStartup& operator=(const ReporterStartup&) = delete;
+
+  void SetProgress(StartupProgress* progress) { progress_ = progress; }
+  void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
 
   // Off: every start consolidates in full and keeps no snapshot.
   void SetUseSnapshot(bool on) { use_snapshot_ = on; }
@@ -46,6 +53,12 @@ class ReporterStartup {
   void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
+  // Lists the day logs and loads the snapshot, when it can be trusted, on a
+  // thread of its own while the progress window waits for its first paint;
+  // Run takes what it found. Nothing else may touch the tables until Run.
+  void StartEarly();
+  // Waits for StartEarly; true when it took the records from the snapshot.
+  bool EarlyWarm();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
   const StartupResult& result() const { return result_; }
@@ -55,8 +68,16 @@ class ReporterStartup {
  private:
   void ComposeNotes();
   // The records of an unchanged Log folder from the snapshot; false when it
-  // cannot be trusted.
-  bool TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  // cannot be trusted. Touches only the record table: StartEarly runs it.
+  bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  // What StartEarly found: a listing that said nothing to the user, and
+  // the snapshot's records when they could be trusted.
+  struct Early {
+    DayLogListing listing;
+    bool quiet = true;
+    bool warm = false;
+    StartSnapshot snapshot;
+  };
   // Writes the snapshot of a full consolidation, or removes an old one when
   // this one cannot be trusted.
   // `read_ns`: when the files were read.
@@ -65,7 +86,7 @@ class ReporterStartup {
   void RememberDayFiles(QList<ConsolidatedFile>& sources);
   QString program_folder_;
   ReporterTables& tables_;
-  MessageBoxes& messages_;
+  MessageBoxes* messages_;
   StartupProgress* progress_;
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
@@ -84,6 +105,8 @@ class ReporterStartup {
   // the records whose TaskId appears more than once. Empty when all is well.
   QString unreadable_text_;
   QString repeated_text_;
+  std::thread early_thread_;
+  std::optional<Early> early_;
 };
 
 // At most `shown` lines of a list, then how many more there are, so a
