@@ -200,6 +200,13 @@ void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot,
 void ReporterStartup::RememberDayFiles(QList<ConsolidatedFile>& sources) {
   const RecordTable& log = tables_.log_records;
   const std::vector<int>& source_of_record = result_.load.source_of_record;
+  std::vector<int> counts(static_cast<size_t>(sources.size()));
+  for (const int file : source_of_record) {
+    if (file >= 0) ++counts[static_cast<size_t>(file)];
+  }
+  for (qsizetype file = 0; file < sources.size(); ++file) {
+    sources[file].stamp.records.reserve(counts[static_cast<size_t>(file)]);
+  }
   for (int record = 0; record < static_cast<int>(source_of_record.size()); ++record) {
     const int file = source_of_record[static_cast<size_t>(record)];
     if (file < 0) continue;
