@@ -36,6 +36,7 @@ ReporterStartup& ReporterApp::Startup() {
     startup_ = std::make_unique<ReporterStartup>(env_.program_folder, tables_, messages());
     startup_->SetClock(env_.clock);
     startup_->SetDeferSnapshot(true);
+    startup_->RemoveTemporariesBefore(env_.temporaries_before);
   }
   return *startup_;
 }

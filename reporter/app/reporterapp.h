@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -24,6 +25,9 @@ struct ReporterEnvironment {
   // On: the Log folder is listed and an unchanged one's snapshot loaded on a
   // thread from construction on, while the windows are built.
   bool load_early = false;
+  // Valid: day log temporaries left from before it are removed before the
+  // Log folder is listed (only the process that owns the folder may).
+  QDateTime temporaries_before;
 };
 
 // The reporter's state without widgets: the record tables, the analysis

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
 
 #include "common/atomicfile.h"
@@ -46,7 +47,7 @@ void ReporterStartup::StartEarly() {
     Early early;
     try {
       HeldMessages held;
-      early.listing = ListDayLogs(program_folder_, held);
+      early.listing = List(held);
       early.quiet = !held.said;
       early.warm =
           early.quiet && early.listing.count > 0 && ReadSnapshot(early.listing, &early.snapshot);
@@ -58,6 +59,16 @@ void ReporterStartup::StartEarly() {
     }
     early_ = std::move(early);
   });
+}
+
+DayLogListing ReporterStartup::List(MessageBoxes& messages) {
+  if (temporaries_before_.isValid()) {
+    RemoveStaleTemporaries(program_folder_ + QStringLiteral("/Log"),
+                           QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")),
+                           temporaries_before_, true);
+    temporaries_before_ = QDateTime();
+  }
+  return ListDayLogs(program_folder_, messages);
 }
 
 bool ReporterStartup::EarlyWarm() {
@@ -78,7 +89,7 @@ bool ReporterStartup::Run() {
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
   // A listing that had something to say is made again here, where it can be said.
   const DayLogListing listing =
-      early && early->quiet ? std::move(early->listing) : ListDayLogs(program_folder_, *messages_);
+      early && early->quiet ? std::move(early->listing) : List(*messages_);
   if (listing.count == 0) {
     ShowNoLogFiles(*messages_, progress_);
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 #include <thread>
@@ -38,6 +39,9 @@ class ReporterStartup {
 
   void SetProgress(StartupProgress* progress) { progress_ = progress; }
   void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
+  // Day log temporaries last written before `started` (left by a process
+  // killed while it saved) are removed before the folder is listed.
+  void RemoveTemporariesBefore(const QDateTime& started) { temporaries_before_ = started; }
 
   // Off: every start consolidates in full and keeps no snapshot.
   void SetUseSnapshot(bool on) { use_snapshot_ = on; }
@@ -67,6 +71,7 @@ class ReporterStartup {
 
  private:
   void ComposeNotes();
+  DayLogListing List(MessageBoxes& messages);
   // The records of an unchanged Log folder from the snapshot; false when it
   // cannot be trusted. Touches only the record table: StartEarly runs it.
   bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
@@ -105,6 +110,7 @@ class ReporterStartup {
   // the records whose TaskId appears more than once. Empty when all is well.
   QString unreadable_text_;
   QString repeated_text_;
+  QDateTime temporaries_before_;
   std::thread early_thread_;
   std::optional<Early> early_;
 };

@@ -36,15 +36,13 @@ int main(int argc, char** argv) {
       program_folder,
       QRegularExpression(QStringLiteral("ravtotal\\.xml|ravtotal\\.snapshot|report\\.rvr")),
       started);
-  ravell::RemoveStaleTemporaries(program_folder + QStringLiteral("/Log"),
-                                 QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")), started,
-                                 true);
 
   // The progress window comes first and stays the main window: closing the
   // main window closes it, which ends the program.
   ravell::ProgressWindow progress;
-  // The window's records start loading as it is built (load_early).
-  ravell::ReporterWindow window({program_folder, nullptr, nullptr, true});
+  // The window's records start loading as it is built, the day logs'
+  // temporaries removed first.
+  ravell::ReporterWindow window({program_folder, nullptr, nullptr, true, started});
   bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
   const auto tick = [&] {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -230,6 +231,37 @@ TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAF
                                         "every copy is shown and counted:\n") +
                              repeated.join(u'\n') + QStringLiteral("\nand 2 more files")}));
   EXPECT_EQ(messages_.shown.value(0).icon, MsgIcon::kWarning);
+}
+
+// A day log's temporary left by a killed save goes before the folder is
+// listed, whether the listing is made early on its own thread or by Run; one
+// written after the start may be another program's save on its way.
+TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedBeforeTheListing) {
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early);
+    Put("Log/2024/1/2024_1_2.tl", kReporterLine);
+    Put("Log/2024/1/2024_1_2.tl.AbCdEf", kReporterLine);
+    const QString stale = dir_.path() + "/Log/2024/1/2024_1_2.tl.AbCdEf";
+    const QString fresh = dir_.path() + "/Log/2024/1/2024_1_3.tl.GhIjKl";
+    Put("Log/2024/1/2024_1_3.tl.GhIjKl", kReporterLine);
+    const auto set_time = [](const QString& path, int seconds_from_now) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_from_now),
+                                   QFileDevice::FileModificationTime));
+    };
+    set_time(stale, -60);
+    set_time(fresh, 60);
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    ReporterTables tables;
+    ReporterStartup startup(dir_.path(), tables, messages_);
+    startup.RemoveTemporariesBefore(started);
+    if (early) startup.StartEarly();
+    ASSERT_TRUE(startup.Run());
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_EQ(tables.log_records.record_count(), 1);
+  }
 }
 
 TEST(MessageBoxTest, AnyTextFitsTheScreen) {
