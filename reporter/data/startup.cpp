@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <map>
+#include <thread>
+#include <utility>
 
 #include "common/atomicfile.h"
 #include "common/error.h"
@@ -26,38 +28,78 @@ ReporterStartup::~ReporterStartup() {
   if (early_thread_.joinable()) early_thread_.join();
 }
 
-namespace {
+MsgResult ReporterStartup::HeldMessages::Show(const QString& text, const QString& caption,
+                                              MsgIcon icon, MsgButtons buttons) {
+  said.append({text, caption, icon, buttons});
+  return MsgResult::kOk;
+}
 
-// Messages of a listing made away from the window: only whether there were any.
-class HeldMessages : public MessageBoxes {
- public:
-  MsgResult Show(const QString&, const QString&, MsgIcon, MsgButtons) override {
-    said = true;
-    return MsgResult::kOk;
+void ReporterStartup::HandedProgress::SetStep(const QString& text) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.step = text;
+  ++now_.steps;
+}
+
+void ReporterStartup::HandedProgress::SetRange(int maximum) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.maximum = maximum;
+  now_.position = 0;
+  ++now_.ranges;
+}
+
+void ReporterStartup::HandedProgress::SetPosition(int position) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.position = position;
+}
+
+void ReporterStartup::HandedProgress::PassOn(StartupProgress* to) {
+  State now;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    now = now_;
   }
-  bool said = false;
-};
-
-}  // namespace
+  if (!to) return;
+  if (now.steps != passed_.steps) to->SetStep(now.step);
+  if (now.ranges != passed_.ranges) to->SetRange(now.maximum);
+  if (now.position != passed_.position) to->SetPosition(now.position);
+  passed_ = now;
+}
 
 void ReporterStartup::StartEarly() {
   if (early_thread_.joinable() || !use_snapshot_) return;
   tables_.log_records.Clear();
+  early_tried_ = false;
+  early_warm_ = false;
+  early_done_ = false;
   early_thread_ = std::thread([this] {
     Early early;
     try {
-      HeldMessages held;
-      early.listing = List(held);
-      early.quiet = !held.said;
-      early.warm =
-          early.quiet && early.listing.count > 0 && ReadSnapshot(early.listing, &early.snapshot);
+      early.listing = List(early.held);
+      // A listing that had something to say is made again by Run, where
+      // it is said as it happens.
+      early.quiet = early.held.said.isEmpty();
+      if (early.quiet && early.listing.count > 0) {
+        early.warm = ReadSnapshot(early.listing, &early.snapshot);
+      }
+      early_warm_ = early.warm;
+      early_tried_ = true;
+      if (early.quiet && early.listing.count > 0) {
+        if (!early.warm) {
+          // What the consolidation says waits for Run, in its order.
+          Consolidate(early.listing, early.held, &handed_, &early.snapshot);
+          early.consolidated = true;
+        }
+      }
     } catch (...) {
       // Run lists and consolidates again, where a failure can be said.
       early = Early();
       early.quiet = false;
       tables_.log_records.Clear();
+      deferred_.reset();
     }
     early_ = std::move(early);
+    early_tried_ = true;
+    early_done_ = true;
   });
 }
 
@@ -72,22 +114,42 @@ DayLogListing ReporterStartup::List(MessageBoxes& messages) {
 }
 
 bool ReporterStartup::EarlyWarm() {
-  if (early_thread_.joinable()) early_thread_.join();
-  return early_ && early_->warm;
+  if (!early_thread_.joinable()) return false;
+  // Only the snapshot is waited for: a consolidation goes on behind the
+  // progress window.
+  while (!early_tried_) std::this_thread::sleep_for(kPassOnEvery);
+  return early_warm_;
+}
+
+std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
+  if (!early_thread_.joinable()) return std::exchange(early_, std::nullopt);
+  while (!early_done_) {
+    handed_.PassOn(progress_);
+    std::this_thread::sleep_for(kPassOnEvery);
+  }
+  early_thread_.join();
+  handed_.PassOn(progress_);
+  return std::exchange(early_, std::nullopt);
 }
 
 bool ReporterStartup::Run() {
-  if (early_thread_.joinable()) early_thread_.join();
-  std::optional<Early> early = std::move(early_);
-  early_.reset();
+  if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
+  std::optional<Early> early = TakeEarly();
+  // The load's messages in the order they came, now that they can be shown.
+  if (early && early->quiet) {
+    for (const HeldMessages::Said& said : early->held.said) {
+      messages_->Show(said.text, said.caption, said.icon, said.buttons);
+    }
+  }
   result_ = StartupResult();
-  deferred_.reset();
-  if (!early || !early->warm) tables_.log_records.Clear();
+  const bool loaded = early && (early->warm || early->consolidated);
+  if (!loaded) {
+    deferred_.reset();
+    tables_.log_records.Clear();
+  }
   tables_.sources.Clear();
   tables_.day_files.Clear();
   tables_.day_files.SetLoadDay(clock_->TodayDate());
-  if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
-  // A listing that had something to say is made again here, where it can be said.
   const DayLogListing listing =
       early && early->quiet ? std::move(early->listing) : List(*messages_);
   if (listing.count == 0) {
@@ -95,54 +157,19 @@ bool ReporterStartup::Run() {
     return false;
   }
   StartSnapshot snapshot;
-  // When the files are read: the real time, whatever clock the reporter is given.
-  const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
-  // StartEarly tried the snapshot already whenever its listing was quiet.
-  const bool warm = early ? early->warm : ReadSnapshot(listing, &snapshot);
-  if (early && early->warm) snapshot = std::move(early->snapshot);
+  bool warm = false;
+  if (loaded) {
+    snapshot = std::move(early->snapshot);
+    warm = early->warm;
+  } else {
+    warm = ReadSnapshot(listing, &snapshot);
+    if (!warm) Consolidate(listing, *messages_, progress_, &snapshot);
+  }
   if (warm) {
     if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
     ProgressMeter(progress_, 2 * snapshot.lines).Finish();
   }
   result_.warm = warm;
-  if (!warm) {
-    Consolidation consolidation;
-    if (plain_load_) {
-      consolidation = ConsolidateListed(program_folder_, listing, *messages_, progress_);
-      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-      // Two text elements (task and project) per record.
-      ProgressMeter meter(progress_, 2 * consolidation.lines);
-      std::vector<qsizetype> starts;
-      starts.reserve(static_cast<size_t>(consolidation.sources.size()));
-      for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
-      snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts,
-                                     RecordScan::kGeneral);
-      consolidation.bytes = QByteArray();  // the records hold what is needed now
-      meter.Finish();
-    } else {
-      consolidation = ConsolidateAndLoad(program_folder_, listing, *messages_, progress_,
-                                         tables_.log_records, &snapshot.load, load_options_);
-      // Loaded with the consolidation: the step is done.
-      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-      ProgressMeter(progress_, 2 * consolidation.lines).Finish();
-    }
-    snapshot.files = consolidation.files;
-    snapshot.lines = consolidation.lines;
-    snapshot.total = consolidation.total;
-    snapshot.sources = std::move(consolidation.sources);
-    // Before the snapshot, so the next start need not build them.
-    tables_.log_records.BuildOrders();
-    if (defer_snapshot_ && use_snapshot_) {
-      // The old one no longer fits; this one is written once the window shows.
-      QFile::remove(StartSnapshotPath(program_folder_));
-      deferred_ = snapshot;
-      deferred_complete_ = consolidation.complete;
-      deferred_version_ = tables_.log_records.records_version();
-      deferred_read_ns_ = read_ns;
-    } else {
-      KeepSnapshot(consolidation.complete, snapshot, read_ns);
-    }
-  }
   result_.files = snapshot.files;
   result_.lines = snapshot.lines;
   result_.load = std::move(snapshot.load);
@@ -163,6 +190,49 @@ bool ReporterStartup::Run() {
   }
   if (!repeated_text_.isEmpty()) messages_->Show(repeated_text_, QString(), MsgIcon::kWarning);
   return true;
+}
+
+void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& messages,
+                                  StartupProgress* progress, StartSnapshot* snapshot) {
+  deferred_.reset();
+  // When the files are read: the real time, whatever clock the reporter is given.
+  const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
+  Consolidation consolidation;
+  if (plain_load_) {
+    consolidation = ConsolidateListed(program_folder_, listing, messages, progress);
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    // Two text elements (task and project) per record.
+    ProgressMeter meter(progress, 2 * consolidation.lines);
+    std::vector<qsizetype> starts;
+    starts.reserve(static_cast<size_t>(consolidation.sources.size()));
+    for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
+    snapshot->load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts,
+                                    RecordScan::kGeneral);
+    consolidation.bytes = QByteArray();  // the records hold what is needed now
+    meter.Finish();
+  } else {
+    consolidation = ConsolidateAndLoad(program_folder_, listing, messages, progress,
+                                       tables_.log_records, &snapshot->load, load_options_);
+    // Loaded with the consolidation: the step is done.
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    ProgressMeter(progress, 2 * consolidation.lines).Finish();
+  }
+  snapshot->files = consolidation.files;
+  snapshot->lines = consolidation.lines;
+  snapshot->total = consolidation.total;
+  snapshot->sources = std::move(consolidation.sources);
+  // Before the snapshot, so the next start need not build them.
+  tables_.log_records.BuildOrders();
+  if (defer_snapshot_ && use_snapshot_) {
+    // The old one no longer fits; this one is written once the window shows.
+    QFile::remove(StartSnapshotPath(program_folder_));
+    deferred_ = *snapshot;
+    deferred_complete_ = consolidation.complete;
+    deferred_version_ = tables_.log_records.records_version();
+    deferred_read_ns_ = read_ns;
+  } else {
+    KeepSnapshot(consolidation.complete, *snapshot, read_ns);
+  }
 }
 
 bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {

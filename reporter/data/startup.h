@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -57,11 +61,14 @@ class ReporterStartup {
   void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
-  // Lists the day logs and loads the snapshot, when it can be trusted, on a
-  // thread of its own while the progress window waits for its first paint;
-  // Run takes what it found. Nothing else may touch the tables until Run.
+  // Lists the day logs and loads the snapshot when it can be trusted, or
+  // else consolidates them, on a thread of its own while the windows are
+  // built and the progress window waits for its first paint; Run takes
+  // what it did, showing its messages then. Nothing else may touch the
+  // tables until Run.
   void StartEarly();
-  // Waits for StartEarly; true when it took the records from the snapshot.
+  // Waits until StartEarly has tried the snapshot; true when it took the
+  // records from it.
   bool EarlyWarm();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
@@ -75,14 +82,53 @@ class ReporterStartup {
   // The records of an unchanged Log folder from the snapshot; false when it
   // cannot be trusted. Touches only the record table: StartEarly runs it.
   bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
-  // What StartEarly found: a listing that said nothing to the user, and
-  // the snapshot's records when they could be trusted.
+  // Consolidates the listed files into ravtotal.xml and loads them, and
+  // writes the snapshot or keeps it to be written.
+  void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
+                   StartSnapshot* snapshot);
+
+  // What the loading thread says, kept for Run to show in its order.
+  class HeldMessages : public MessageBoxes {
+   public:
+    struct Said {
+      QString text, caption;
+      MsgIcon icon;
+      MsgButtons buttons;
+    };
+    MsgResult Show(const QString& text, const QString& caption, MsgIcon icon,
+                   MsgButtons buttons) override;
+    QList<Said> said;
+  };
+  // The loading thread's progress, passed on to the window by Run.
+  class HandedProgress : public StartupProgress {
+   public:
+    void SetStep(const QString& text) override;
+    void SetRange(int maximum) override;
+    void SetPosition(int position) override;
+    void Hide() override {}
+    void PassOn(StartupProgress* to);
+
+   private:
+    struct State {
+      QString step;
+      int steps = 0, ranges = 0, maximum = 0, position = 0;
+    };
+    std::mutex mutex_;
+    State now_, passed_;
+  };
+  // What StartEarly did: the listing (quiet: it said nothing), and the
+  // records, from the snapshot (warm) or a consolidation.
   struct Early {
     DayLogListing listing;
+    HeldMessages held;
     bool quiet = true;
     bool warm = false;
+    bool consolidated = false;
     StartSnapshot snapshot;
   };
+  // Waits for StartEarly, passing its progress on; nullopt without it.
+  std::optional<Early> TakeEarly();
+  static constexpr std::chrono::milliseconds kPassOnEvery{10};
   // Writes the snapshot of a full consolidation, or removes an old one when
   // this one cannot be trusted.
   // `read_ns`: when the files were read.
@@ -113,6 +159,10 @@ class ReporterStartup {
   QDateTime temporaries_before_;
   std::thread early_thread_;
   std::optional<Early> early_;
+  HandedProgress handed_;
+  std::atomic<bool> early_tried_ = false;  // the snapshot was tried
+  std::atomic<bool> early_warm_ = false;
+  std::atomic<bool> early_done_ = false;
 };
 
 // At most `shown` lines of a list, then how many more there are, so a

@@ -183,26 +183,33 @@ TEST_F(ConsolidationTest, LinkedFolderThatLoopsIsWalkedOnce) {
   EXPECT_EQ(result.lines, 1);
 }
 
+// Consolidated at once, or on the loading thread while the windows are
+// built: the message and the progress reach the window all the same.
 TEST_F(ConsolidationTest, UnwritableTotalIsReportedAndRecordsStillLoad) {
   QByteArray second = kReporterLine;
   second.replace("20240101000001", "20240101000002");  // the same id twice would be noted
   Put("Log/2024/1/2024_1_1.tl", kReporterLine + second);
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("ravtotal.xml")));  // cannot be replaced
 
-  RecordingProgress progress;
-  ReporterTables tables;
-  ReporterStartup startup(dir_.path(), tables, messages_, &progress);
-  ASSERT_TRUE(startup.Run());
-  ASSERT_EQ(messages_.shown.size(), 1);
-  EXPECT_TRUE(messages_.shown[0].text.contains(dir_.path() + QStringLiteral("/ravtotal.xml")))
-      << messages_.shown[0].text.toStdString();
-  EXPECT_EQ(messages_.shown[0].icon, MsgIcon::kError);
-  EXPECT_EQ(tables.log_records.Count(), 2);
-  EXPECT_EQ(progress.steps, (QStringList{QStringLiteral("Consolidating days reports..."),
-                                         QStringLiteral("Translating XML to dataset..."),
-                                         QStringLiteral("Creating indexes...")}));
-  EXPECT_EQ(progress.last_maximum, 4);  // two text elements per record
-  EXPECT_EQ(progress.last_position, 4);
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early);
+    messages_.shown.clear();
+    RecordingProgress progress;
+    ReporterTables tables;
+    ReporterStartup startup(dir_.path(), tables, messages_, &progress);
+    if (early) startup.StartEarly();
+    ASSERT_TRUE(startup.Run());
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(messages_.shown[0].text.contains(dir_.path() + QStringLiteral("/ravtotal.xml")))
+        << messages_.shown[0].text.toStdString();
+    EXPECT_EQ(messages_.shown[0].icon, MsgIcon::kError);
+    EXPECT_EQ(tables.log_records.Count(), 2);
+    EXPECT_EQ(progress.steps, (QStringList{QStringLiteral("Consolidating days reports..."),
+                                           QStringLiteral("Translating XML to dataset..."),
+                                           QStringLiteral("Creating indexes...")}));
+    EXPECT_EQ(progress.last_maximum, 4);  // two text elements per record
+    EXPECT_EQ(progress.last_position, 4);
+  }
 }
 
 TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAFewLines) {

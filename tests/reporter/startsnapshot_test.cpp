@@ -279,6 +279,12 @@ TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
       EXPECT_EQ(one_pass.state, plain.state);
       EXPECT_EQ(one_pass.total, plain.total);
     }
+    // On the loading thread, its messages shown afterwards in their order.
+    QFile::remove(StartSnapshotPath(dir_.path()));
+    const Outcome early = Start(true, false, {}, true);
+    EXPECT_FALSE(early.warm);
+    EXPECT_EQ(early.state, plain.state);
+    EXPECT_EQ(early.total, plain.total);
   }
 }
 
