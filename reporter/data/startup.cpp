@@ -67,35 +67,25 @@ void ReporterStartup::HandedProgress::PassOn(StartupProgress* to) {
 
 void ReporterStartup::StartEarly() {
   if (early_thread_.joinable() || !use_snapshot_) return;
-  tables_.log_records.Clear();
   early_tried_ = false;
   early_warm_ = false;
   early_done_ = false;
   early_thread_ = std::thread([this] {
     Early early;
     try {
-      early.listing = List(early.held);
+      const DayLogListing listing = List(early.held);
       // A listing that had something to say is made again by Run, where
       // it is said as it happens.
       early.quiet = early.held.said.isEmpty();
-      if (early.quiet && early.listing.count > 0) {
-        early.warm = ReadSnapshot(early.listing, &early.snapshot);
-      }
-      early_warm_ = early.warm;
-      early_tried_ = true;
-      if (early.quiet && early.listing.count > 0) {
-        if (!early.warm) {
-          // What the consolidation says waits for Run, in its order.
-          Consolidate(early.listing, early.held, &handed_, &early.snapshot);
-          early.consolidated = true;
-        }
+      if (early.quiet && listing.count > 0) {
+        // What the consolidation says waits for Run, in its order.
+        Load(listing, early.held, &handed_);
+        early.loaded = true;
       }
     } catch (...) {
       // Run lists and consolidates again, where a failure can be said.
       early = Early();
       early.quiet = false;
-      tables_.log_records.Clear();
-      deferred_.reset();
     }
     early_ = std::move(early);
     early_tried_ = true;
@@ -134,40 +124,53 @@ std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
 
 bool ReporterStartup::Run() {
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
-  std::optional<Early> early = TakeEarly();
-  // The load's messages in the order they came, now that they can be shown.
-  if (early && early->quiet) {
+  const std::optional<Early> early = TakeEarly();
+  if (early && early->loaded) {
+    // The load's messages in the order they came, now that they can be shown.
     for (const HeldMessages::Said& said : early->held.said) {
       messages_->Show(said.text, said.caption, said.icon, said.buttons);
     }
+  } else {
+    const DayLogListing listing = List(*messages_);
+    if (listing.count == 0) {
+      result_ = StartupResult();
+      tables_.log_records.Clear();
+      tables_.sources.Clear();
+      tables_.day_files.Clear();
+      ShowNoLogFiles(*messages_, progress_);
+      return false;
+    }
+    Load(listing, *messages_, progress_);
   }
+  if (progress_) progress_->SetStep(QString::fromLatin1(kIndexingStep));
+  tables_.log_records.BuildOrders();
+  // After the progress steps, and without the progress window in front of
+  // them: its work is done.
+  if (progress_ && (!unreadable_text_.isEmpty() || !repeated_text_.isEmpty())) progress_->Hide();
+  if (!unreadable_text_.isEmpty()) {
+    messages_->Show(unreadable_text_, QString(), MsgIcon::kWarning);
+  }
+  if (!repeated_text_.isEmpty()) messages_->Show(repeated_text_, QString(), MsgIcon::kWarning);
+  return true;
+}
+
+void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
+                           StartupProgress* progress) {
   result_ = StartupResult();
-  const bool loaded = early && (early->warm || early->consolidated);
-  if (!loaded) {
-    deferred_.reset();
-    tables_.log_records.Clear();
-  }
+  tables_.log_records.Clear();
   tables_.sources.Clear();
   tables_.day_files.Clear();
   tables_.day_files.SetLoadDay(clock_->TodayDate());
-  const DayLogListing listing =
-      early && early->quiet ? std::move(early->listing) : List(*messages_);
-  if (listing.count == 0) {
-    ShowNoLogFiles(*messages_, progress_);
-    return false;
-  }
   StartSnapshot snapshot;
-  bool warm = false;
-  if (loaded) {
-    snapshot = std::move(early->snapshot);
-    warm = early->warm;
-  } else {
-    warm = ReadSnapshot(listing, &snapshot);
-    if (!warm) Consolidate(listing, *messages_, progress_, &snapshot);
-  }
+  const bool warm = ReadSnapshot(listing, &snapshot);
+  early_warm_ = warm;
+  early_tried_ = true;
   if (warm) {
-    if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-    ProgressMeter(progress_, 2 * snapshot.lines).Finish();
+    deferred_.reset();
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    ProgressMeter(progress, 2 * snapshot.lines).Finish();
+  } else {
+    Consolidate(listing, messages, progress, &snapshot);
   }
   result_.warm = warm;
   result_.files = snapshot.files;
@@ -179,17 +182,7 @@ bool ReporterStartup::Run() {
   tables_.sources.Build(std::move(files), result_.load.source_of_record, tables_.log_records);
   result_.load.source_of_record = std::vector<int>();
   ComposeNotes();
-
-  if (progress_) progress_->SetStep(QString::fromLatin1(kIndexingStep));
   tables_.log_records.BuildOrders();
-  // After the progress steps, and without the progress window in front of
-  // them: its work is done.
-  if (progress_ && (!unreadable_text_.isEmpty() || !repeated_text_.isEmpty())) progress_->Hide();
-  if (!unreadable_text_.isEmpty()) {
-    messages_->Show(unreadable_text_, QString(), MsgIcon::kWarning);
-  }
-  if (!repeated_text_.isEmpty()) messages_->Show(repeated_text_, QString(), MsgIcon::kWarning);
-  return true;
 }
 
 void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& messages,

@@ -80,8 +80,12 @@ class ReporterStartup {
   void ComposeNotes();
   DayLogListing List(MessageBoxes& messages);
   // The records of an unchanged Log folder from the snapshot; false when it
-  // cannot be trusted. Touches only the record table: StartEarly runs it.
+  // cannot be trusted.
   bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  // Loads the listed files' records, from the snapshot when it can be
+  // trusted, and prepares the sources, stamps, notes and key orders:
+  // everything but telling the user. Either thread may run it.
+  void Load(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress);
   // Consolidates the listed files into ravtotal.xml and loads them, and
   // writes the snapshot or keeps it to be written.
   void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
@@ -116,15 +120,12 @@ class ReporterStartup {
     std::mutex mutex_;
     State now_, passed_;
   };
-  // What StartEarly did: the listing (quiet: it said nothing), and the
-  // records, from the snapshot (warm) or a consolidation.
+  // What StartEarly did: whether its listing said nothing (quiet), and
+  // whether it loaded the records, holding back what the load said.
   struct Early {
-    DayLogListing listing;
     HeldMessages held;
     bool quiet = true;
-    bool warm = false;
-    bool consolidated = false;
-    StartSnapshot snapshot;
+    bool loaded = false;
   };
   // Waits for StartEarly, passing its progress on; nullopt without it.
   std::optional<Early> TakeEarly();
