@@ -279,17 +279,19 @@ void Recovery::RecoverAtStart() {
     return;
   }
   try {
-    const QDate first_day = DateOf(i.start.local);
-    const QDate last_day = DateOf(i.last.local);
-    if (last_day > first_day) {
-      // As the midnight rollover splits it: the record ends with its day, and
-      // the task goes on from the start of the last day under a new id.
-      SavePart(i.task, i.project, i.task_id, i.start,
-               MomentOfLocal(EncodeDate(first_day.addDays(1))));
-      SavePart(i.task, i.project, NewTaskId(last_day), MomentOfLocal(EncodeDate(last_day)), i.last);
-    } else {
-      SavePart(i.task, i.project, i.task_id, i.start, i.last);
+    // As the rollover splits it day by day: each record ends with its day,
+    // and the task goes on from the start of each following day under a new
+    // id, so a question about time away that held the rollover over several
+    // midnights leaves no day between without its part.
+    Moment from = i.start;
+    QString task_id = i.task_id;
+    for (QDate day = DateOf(i.start.local); day < DateOf(i.last.local); day = day.addDays(1)) {
+      const Moment midnight = MomentOfLocal(EncodeDate(day.addDays(1)));
+      SavePart(i.task, i.project, task_id, from, midnight);
+      from = midnight;
+      task_id = NewTaskId(day.addDays(1));
     }
+    SavePart(i.task, i.project, task_id, from, i.last);
   } catch (const Error& e) {
     const QString kept = KeepAside(QStringLiteral(".unsaved"));
     QString text = e.message();
