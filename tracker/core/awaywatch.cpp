@@ -38,10 +38,11 @@ void AwayWatch::Tick() {
   const Moment now = clock_.Read();
   const QString options = QStringLiteral("Options");
   const bool sleep_on = settings_.IsYes(options, QStringLiteral("SleepDetection"));
-  std::optional<DateTime> idle_time;
+  idle_time_now_.reset();
   if (settings_.IsYes(options, QStringLiteral("IdleDetection"))) {
-    idle_time = idle_time_.ReadPositive(settings_, messages_);
+    idle_time_now_ = idle_time_.ReadPositive(settings_, messages_);
   }
+  const std::optional<DateTime> idle_time = idle_time_now_;
 
   if (sleep_on && last_tick_ && MsBetween(*last_tick_, now) > kSleepGapMs) {
     const Moment asleep = sleep_began_.value_or(*last_tick_);

@@ -83,6 +83,9 @@ class AwayWatch {
   bool asking() const { return asking_; }
   // The idle reading of the last tick, if any (reminders use it).
   std::optional<qint64> last_idle_ms() const { return last_idle_ms_; }
+  // IdleTime while idle detection is on and it is a time, as the last tick
+  // read it (reminders use it).
+  std::optional<DateTime> idle_time() const { return idle_time_now_; }
   // Whether the idle source is read at all (a feature needs it).
   void SetIdleWanted(bool wanted) { idle_wanted_ = wanted; }
 
@@ -112,6 +115,7 @@ class AwayWatch {
   std::optional<Moment> woke_at_;      // the end of a sleep within the absence
   std::optional<Moment> sleep_began_;  // told by the system, not yet woken
   std::optional<qint64> last_idle_ms_;
+  std::optional<DateTime> idle_time_now_;
   QList<Pending> pending_;
   bool asking_ = false;
   bool idle_wanted_ = false;
