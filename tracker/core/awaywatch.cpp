@@ -38,6 +38,10 @@ void AwayWatch::Tick() {
   const Moment now = clock_.Read();
   const QString options = QStringLiteral("Options");
   const bool sleep_on = settings_.IsYes(options, QStringLiteral("SleepDetection"));
+  if (listen_sleep_ && sleep_told_ != sleep_on) {
+    sleep_told_ = sleep_on;
+    listen_sleep_(sleep_on);
+  }
   idle_time_now_.reset();
   if (settings_.IsYes(options, QStringLiteral("IdleDetection"))) {
     idle_time_now_ = idle_time_.ReadPositive(settings_, messages_);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "common/clock.h"
@@ -68,6 +69,12 @@ class AwayWatch {
 
   void SetIdleSource(IdleSource* source) { idle_source_ = source; }
   void SetUi(AwayUi* ui) { ui_ = ui; }
+  // Told at the first tick and whenever SleepDetection changes: whether the
+  // system's sleep signal is wanted.
+  void SetSleepListener(std::function<void(bool)> listen) {
+    listen_sleep_ = std::move(listen);
+    sleep_told_.reset();
+  }
 
   // Every tick, before the midnight rollover.
   void Tick();
@@ -107,6 +114,8 @@ class AwayWatch {
   MessageBoxes& messages_;
   IdleSource* idle_source_ = nullptr;
   AwayUi* ui_ = nullptr;
+  std::function<void(bool)> listen_sleep_;
+  std::optional<bool> sleep_told_;  // what listen_sleep_ was last told
   PeriodSetting idle_time_{
       QStringLiteral("IdleTime"),
       QStringLiteral("Idle detection is off: IdleTime in ravell.ini is wrong.")};

@@ -55,11 +55,13 @@ class DesktopIdleSource : public IdleSource {
   QString name_;
 };
 
-// logind's PrepareForSleep on the system bus, handed to the away watch.
+// logind's PrepareForSleep on the system bus, handed to the away watch while
+// listening (sleep detection is on).
 class SleepSignals : public QObject {
   Q_OBJECT
  public:
   SleepSignals(AwayWatch& watch, QObject* parent = nullptr);
+  void Listen(bool on);
   bool connected() const { return connected_; }
 
  private slots:
