@@ -25,10 +25,6 @@ class IdleSource {
 
 // What the question about time away shows.
 struct AwayQuestion {
-  Moment start;
-  Moment end;
-  QString task;
-  QString project;
   QString text;          // "You were away from ... was running."
   QString stop_caption;  // "Stop at <start>"
 };
@@ -105,7 +101,6 @@ class AwayWatch {
   };
   void Returned(const Moment& end, qint64 least_ms);
   void UpdateHold();
-  bool Running() const;
 
   TaskSession& session_;
   DayLog& log_;

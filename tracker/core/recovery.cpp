@@ -193,8 +193,7 @@ void Recovery::Sync(const Moment& now) {
   const LogRow* running = nullptr;
   // Paused: the interval ended at the pause and was saved; the pause itself
   // is no work until the user says so, just as Stop while paused drops it.
-  if (store_.storage_target() != StorageTarget::kNone &&
-      session.state() == SessionState::kRunning && !session.pause_dialog_open() && !log.stopped) {
+  if (store_.storage_target() != StorageTarget::kNone && session.TaskRunning() && !log.stopped) {
     const LogRow& last = log.Row(log.row_count() - 1);
     if (!last.task.isEmpty() && !last.project.isEmpty() && !last.task_id.isEmpty()) {
       running = &last;

@@ -30,7 +30,7 @@ void Reminders::Tick(std::optional<qint64> idle_ms, std::optional<DateTime> idle
       last_tick_ ? std::clamp<qint64>(ToMilliseconds(Elapsed(*last_tick_, now)), 0, kLongestStepMs)
                  : 0;
   last_tick_ = now;
-  const bool running = session_.state() == SessionState::kRunning && !session_.pause_dialog_open();
+  const bool running = session_.TaskRunning();
 
   const std::optional<DateTime>& no_task = no_task_period_;
   if (running || !no_task) {

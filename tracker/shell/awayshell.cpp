@@ -63,11 +63,9 @@ void AwayShell::AbsencePending() {
 std::optional<AwayReply> AwayShell::AskAway(const AwayQuestion& question) {
   for (;;) {
     QPointer<AwayDialog> dialog = new AwayDialog(question, window_);
-    open_question_ = dialog;
     // Also from the tray: the question comes to the front, the window stays as it is.
     QTimer::singleShot(0, dialog, [] { BringToFront(nullptr); });
     const int result = dialog->exec();
-    open_question_ = nullptr;
     if (!dialog) return std::nullopt;  // shut down meanwhile
     delete dialog;
     switch (result) {
