@@ -231,6 +231,58 @@ TEST_F(RecoveryTest, IntervalAcrossMidnightIsSplitIntoBothDays) {
   }
 }
 
+// A question about time away holds the rollover, so a killed run can leave an
+// interval over several midnights: every day gets its part, as the rollover
+// gives it day by day, and the parts join up to exactly the interval.
+TEST_F(RecoveryTest, IntervalOverSeveralMidnightsGivesEveryDayItsPart) {
+  const DateTime d1 = EncodeDate(kDay);
+  for (const int midnights : {2, 3}) {
+    for (const int restart_after : {0, 1}) {  // today's log in memory, or all days on disk
+      SCOPED_TRACE(QString("%1 midnights, restart after %2")
+                       .arg(midnights)
+                       .arg(restart_after)
+                       .toStdString());
+      QDir(Path("Log")).removeRecursively();
+      const QDate last_day = kDay.addDays(midnights);
+      const DateTime start = d1 + EncodeTime(23, 50, 0);
+      const DateTime last = EncodeDate(last_day) + EncodeTime(0, 20, 0);
+      LeaveRecoveryFile(RecoveryPath(), "Design", "20040307123456", start, last);
+      messages_.answer = MsgResult::kYes;
+      Start(last_day.addDays(restart_after), QTime(8, 0));
+      EXPECT_FALSE(QFile::exists(RecoveryPath()));
+      EXPECT_EQ(messages_.shown.size(), 1);
+      messages_.shown.clear();
+
+      EXPECT_EQ(Records(kDay),
+                QStringList{"23:50:00-0:00:00 (0:10:00) Design Acme 20040307123456"});
+      qint64 covered_to = UtcMsOfLocal(start);
+      for (QDate day = kDay; day <= last_day; day = day.addDays(1)) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const QList<DayLogRecord> records = ReadDayLogRecords(File(day)).records;
+        ASSERT_EQ(records.size(), 1);
+        const DayLogRecord& r = records[0];
+        EXPECT_EQ(r.rate, 2000);
+        EXPECT_EQ(r.name, "Design");
+        if (day > kDay) {
+          // Each following day under its own id, as the rollover names it.
+          EXPECT_TRUE(r.task_id.startsWith(day.toString("yyyyMMdd").toLatin1()))
+              << r.task_id.data();
+          EXPECT_EQ(r.time_start, "0:00:00");
+        }
+        // Starts where the day before ended; ends at its midnight, or where the interval did.
+        const DateTime day_start = EncodeDate(day);
+        EXPECT_EQ(UtcMsOfLocal(day_start + ParseTime(FromFileText(r.time_start))), covered_to);
+        const DateTime end = day < last_day ? EncodeDate(day.addDays(1)) : last;
+        EXPECT_EQ(r.time_end, ToFileText(FormatTime(end)));
+        covered_to = UtcMsOfLocal(end);
+      }
+      EXPECT_EQ(covered_to, UtcMsOfLocal(last));
+      EXPECT_EQ(Records(last_day)[0].left(26), "0:00:00-0:20:00 (0:20:00) ");
+      tracker_.reset();
+    }
+  }
+}
+
 TEST_F(RecoveryTest, YesterdaysFileGrowsItsAutoSavedRecordAndKeepsTheRestByteForByte) {
   const QByteArray before =
       DayLogLine(kDay, "8:00:00", "9:00:00", "1:00:00", "Mail", "Acme", "20040307000001", "999");

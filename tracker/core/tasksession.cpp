@@ -29,6 +29,10 @@ SessionState TaskSession::state() const {
   return commands_.pause_down ? SessionState::kPaused : SessionState::kRunning;
 }
 
+bool TaskSession::TaskRunning() const {
+  return state() == SessionState::kRunning && !pause_dialog_open_;
+}
+
 int TaskSession::SessionRow() const {
   const DayLog& log = log_;
   switch (state()) {
@@ -505,9 +509,7 @@ void TaskSession::ReachDay(const QDate& day) {
 
 void TaskSession::ResolveAbsence(AbsenceAnswer answer, Moment start, const Moment& end,
                                  const QString& project, const QString& task) {
-  if (answer == AbsenceAnswer::kKeep || state() != SessionState::kRunning || pause_dialog_open_) {
-    return;
-  }
+  if (answer == AbsenceAnswer::kKeep || !TaskRunning()) return;
   DayLog& log = log_;
   if (ToMilliseconds(Elapsed(log.interval_start, start)) < 0) start = log.interval_start;
   if (ToMilliseconds(Elapsed(start, end)) <= 0) return;
