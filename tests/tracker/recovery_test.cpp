@@ -259,22 +259,28 @@ TEST_F(RecoveryTest, IntervalOverSeveralMidnightsGivesEveryDayItsPart) {
       for (QDate day = kDay; day <= last_day; day = day.addDays(1)) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
         const QList<DayLogRecord> records = ReadDayLogRecords(File(day)).records;
-        ASSERT_EQ(records.size(), 1);
-        const DayLogRecord& r = records[0];
-        EXPECT_EQ(r.rate, 2000);
-        EXPECT_EQ(r.name, "Design");
-        if (day > kDay) {
-          // Each following day under its own id, as the rollover names it.
-          EXPECT_TRUE(r.task_id.startsWith(day.toString("yyyyMMdd").toLatin1()))
-              << r.task_id.data();
-          EXPECT_EQ(r.time_start, "0:00:00");
+        // A whole day as two records split at noon: one would read as no time.
+        const bool whole = day > kDay && day < last_day;
+        ASSERT_EQ(records.size(), whole ? 2 : 1);
+        for (const DayLogRecord& r : records) {
+          EXPECT_EQ(r.rate, 2000);
+          EXPECT_EQ(r.name, "Design");
+          if (day > kDay) {
+            // Each following day under its own id, as the rollover names it.
+            EXPECT_TRUE(r.task_id.startsWith(day.toString("yyyyMMdd").toLatin1()))
+                << r.task_id.data();
+          }
+          // Starts where the one before ended; its time is the time between.
+          const DateTime day_start = EncodeDate(day);
+          const DateTime begin = day_start + ParseTime(FromFileText(r.time_start));
+          EXPECT_EQ(UtcMsOfLocal(begin), covered_to);
+          DateTime end = day_start + ParseTime(FromFileText(r.time_end));
+          if (end <= begin) end = EncodeDate(day.addDays(1));
+          EXPECT_EQ(ToMilliseconds(ParseTime(FromFileText(r.time_delta))),
+                    UtcMsOfLocal(end) - UtcMsOfLocal(begin));
+          covered_to = UtcMsOfLocal(end);
         }
-        // Starts where the day before ended; ends at its midnight, or where the interval did.
-        const DateTime day_start = EncodeDate(day);
-        EXPECT_EQ(UtcMsOfLocal(day_start + ParseTime(FromFileText(r.time_start))), covered_to);
-        const DateTime end = day < last_day ? EncodeDate(day.addDays(1)) : last;
-        EXPECT_EQ(r.time_end, ToFileText(FormatTime(end)));
-        covered_to = UtcMsOfLocal(end);
+        EXPECT_EQ(covered_to, UtcMsOfLocal(day < last_day ? EncodeDate(day.addDays(1)) : last));
       }
       EXPECT_EQ(covered_to, UtcMsOfLocal(last));
       EXPECT_EQ(Records(last_day)[0].left(26), "0:00:00-0:20:00 (0:20:00) ");

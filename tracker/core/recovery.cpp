@@ -282,15 +282,28 @@ void Recovery::RecoverAtStart() {
     // and the task goes on from the start of each following day under a new
     // id, so a question about time away that held the rollover over several
     // midnights leaves no day between without its part.
+    // A whole day is kept as two records split at noon, as the rollover
+    // keeps it: a duration text wraps at 24 hours.
+    const auto save_day_part = [&](const QString& task_id, const Moment& from, const Moment& to) {
+      const QDate day = DateOf(from.local);
+      const Moment noon = MomentOfLocal(EncodeDate(day) + EncodeTime(12, 0, 0));
+      if (ToMilliseconds(Elapsed(from, to)) >= kMsPerDay &&
+          ToMilliseconds(Elapsed(from, noon)) > 0) {
+        SavePart(i.task, i.project, task_id, from, noon);
+        SavePart(i.task, i.project, NewTaskId(day), noon, to);
+      } else {
+        SavePart(i.task, i.project, task_id, from, to);
+      }
+    };
     Moment from = i.start;
     QString task_id = i.task_id;
     for (QDate day = DateOf(i.start.local); day < DateOf(i.last.local); day = day.addDays(1)) {
       const Moment midnight = MomentOfLocal(EncodeDate(day.addDays(1)));
-      SavePart(i.task, i.project, task_id, from, midnight);
+      save_day_part(task_id, from, midnight);
       from = midnight;
       task_id = NewTaskId(day.addDays(1));
     }
-    SavePart(i.task, i.project, task_id, from, i.last);
+    save_day_part(task_id, from, i.last);
   } catch (const Error& e) {
     const QString kept = KeepAside(QStringLiteral(".unsaved"));
     QString text = e.message();

@@ -475,6 +475,14 @@ void TaskSession::RolloverDay(const Moment* resume_at, QDate to_day) {
       task = log.Item(log.current_task).task;
       project = log.Item(log.current_task).project;
     }
+    // A duration text wraps at 24 hours: a row that ran the whole day would
+    // read back as no time at all. Such a day is kept as two rows, split at noon.
+    const Moment noon = near_now(EncodeDate(log_date_) + EncodeTime(12, 0, 0));
+    if (state() == SessionState::kRunning && !task.isEmpty() && !project.isEmpty() &&
+        ToMilliseconds(Elapsed(log.interval_start, midnight)) >= kMsPerDay &&
+        ToMilliseconds(Elapsed(log.interval_start, noon)) > 0) {
+      StartTask(project, task, false, noon);
+    }
     StopAt(midnight);
   }
   log.Clear();
