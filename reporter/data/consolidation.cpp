@@ -1,5 +1,6 @@
 #include "consolidation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/atomicfile.h"
 #include "common/error.h"
@@ -75,10 +78,10 @@ QByteArray UnescapeText(const QByteArray& text) {
   return out;
 }
 
-FileStat StatFile(const QString& path) {
+namespace {
+
+FileStat FromStat(const struct stat& st) {
   FileStat stat;
-  struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return stat;
   stat.exists = true;
   stat.regular = S_ISREG(st.st_mode);
   stat.size = st.st_size;
@@ -87,6 +90,26 @@ FileStat StatFile(const QString& path) {
   stat.inode = st.st_ino;
   stat.device = st.st_dev;
   return stat;
+}
+
+}  // namespace
+
+FileStat StatFile(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return FileStat();
+  return FromStat(st);
+}
+
+FileStat StatFileIn(int folder_fd, const char* name) {
+  struct stat st;
+  if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return FileStat();
+  return FromStat(st);
+}
+
+FileStat StatOpenFile(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileStat();
+  return FromStat(st);
 }
 
 namespace {
@@ -147,7 +170,17 @@ struct FolderListing {
   QFileInfoList day_logs;
 };
 
-bool ByName(const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); }
+// Each name is taken once, not at every comparison.
+void SortByName(QFileInfoList& infos) {
+  std::vector<std::pair<QString, QFileInfo>> named;
+  named.reserve(static_cast<size_t>(infos.size()));
+  for (QFileInfo& info : infos) named.emplace_back(info.fileName(), std::move(info));
+  std::sort(named.begin(), named.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < infos.size(); ++i) {
+    infos[i] = std::move(named[static_cast<size_t>(i)].second);
+  }
+}
 
 // One pass over a folder's entries, each kind in name order. Broken links and
 // other non-folders named *.tl count as day log files, so that they are
@@ -169,8 +202,8 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
       listing.day_logs.append(std::move(info));
     }
   }
-  std::sort(listing.subfolders.begin(), listing.subfolders.end(), ByName);
-  std::sort(listing.day_logs.begin(), listing.day_logs.end(), ByName);
+  SortByName(listing.subfolders);
+  SortByName(listing.day_logs);
   return listing;
 }
 
