@@ -420,8 +420,10 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
   std::unique_ptr<AtomicFileWriter> total;
   QString write_error;
-  // A megabyte at a time: a write per small file would cost more than it.
-  QByteArray pending;
+  // A megabyte at a time, straight from the files' own bytes: a write per
+  // small file would cost more than it, and so would copying them together.
+  QList<QByteArray> pending;
+  qsizetype pending_bytes = 0;
   const auto flush = [&] {
     if (!total) return;
     try {
@@ -430,19 +432,20 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
       write_error = error.message();
       total.reset();
     }
-    pending.truncate(0);  // keeps its room
+    pending.clear();
+    pending_bytes = 0;
   };
   const auto write = [&](const QByteArray& bytes) {
     if (!total) return;
-    pending += bytes;
-    if (pending.size() >= (1 << 20)) flush();
+    pending.append(bytes);
+    pending_bytes += bytes.size();
+    if (pending_bytes >= (1 << 20)) flush();
   };
   try {
     total = std::make_unique<AtomicFileWriter>(path);
   } catch (const FileError& error) {
     write_error = error.message();
   }
-  pending.reserve(2 << 20);
   const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
   write(head);
   qsizetype offset = head.size();
