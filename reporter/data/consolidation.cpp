@@ -34,12 +34,45 @@ void ProgressMeter::Finish() {
   Report();
 }
 
+namespace {
+
+// The bytes 0x80 and above: eight at a time, summed per byte lane for up
+// to 255 words, then added up.
+qsizetype CountHighBytes(const char* p, qsizetype size) {
+  constexpr quint64 kHighBits = 0x8080808080808080ULL, kLanes = 0x00FF00FF00FF00FFULL;
+  qsizetype count = 0;
+  const char* const end = p + size;
+  while (end - p >= 8) {
+    quint64 sums = 0;
+    for (int n = 0; n < 255 && end - p >= 8; ++n, p += 8) {
+      quint64 w;
+      std::memcpy(&w, p, 8);
+      sums += (w & kHighBits) >> 7;
+    }
+    const quint64 pairs = (sums & kLanes) + ((sums >> 8) & kLanes);
+    count += static_cast<qsizetype>((pairs * 0x0001000100010001ULL) >> 48);
+  }
+  for (; p < end; ++p) count += static_cast<unsigned char>(*p) >= 0x80;
+  return count;
+}
+
+}  // namespace
+
 void AppendEscaped(QByteArray& out, const char* data, qsizetype size) {
   constexpr quint64 kHighBits = 0x8080808080808080ULL;
+  // Counted first, so the room is taken once and filled in place.
+  const qsizetype high = CountHighBytes(data, size);
+  const qsizetype begin = out.size();
+  const qsizetype need = begin + size + 4 * high;
   // Grows by doubling: appending file after file must not copy the whole
   // consolidated text each time.
-  const qsizetype need = out.size() + size + size / 4 + 16;
   if (out.capacity() < need) out.reserve(std::max(need, 2 * out.capacity()));
+  if (high == 0) {
+    out.append(data, size);
+    return;
+  }
+  out.resize(need);
+  char* o = out.data() + begin;
   const char* run = data;
   const char* p = data;
   const char* const end = data + size;
@@ -50,13 +83,17 @@ void AppendEscaped(QByteArray& out, const char* data, qsizetype size) {
     const char* const stop = std::min(p + 8, end);
     while (p < stop && static_cast<unsigned char>(*p) < 0x80) ++p;
     if (p == stop) continue;
-    out.append(run, p - run);
-    const char group[5] = {'^', '_', static_cast<char>(static_cast<unsigned char>(*p) - 0x80), '_',
-                           '^'};
-    out.append(group, 5);
+    std::memcpy(o, run, static_cast<size_t>(p - run));
+    o += p - run;
+    o[0] = '^';
+    o[1] = '_';
+    o[2] = static_cast<char>(static_cast<unsigned char>(*p) - 0x80);
+    o[3] = '_';
+    o[4] = '^';
+    o += 5;
     run = ++p;
   }
-  out.append(run, end - run);
+  std::memcpy(o, run, static_cast<size_t>(end - run));
 }
 
 QByteArray UnescapeText(const QByteArray& text) {

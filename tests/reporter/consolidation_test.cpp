@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <random>
 
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
@@ -127,6 +128,36 @@ TEST(EscapeTest, EscapeAndUnescapeAreInverse) {
   EXPECT_EQ(escaped.size(), 128 + 128 * 5);
   for (char c : escaped) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_EQ(UnescapeText(escaped), all);
+}
+
+// Against the rule byte by byte: texts of many sizes (past the word and
+// lane-sum steps), mostly ASCII or mostly high bytes, appended after what
+// the output already holds.
+TEST(EscapeTest, EscapesAsTheRuleByteByByte) {
+  std::mt19937 random(7);
+  for (const int size : {0, 1, 7, 8, 9, 63, 2039, 2041, 5000}) {
+    for (const int high_percent : {0, 3, 90}) {
+      QByteArray text;
+      for (int i = 0; i < size; ++i) {
+        const bool high = static_cast<int>(random() % 100) < high_percent;
+        text += static_cast<char>(high ? 0x80 + random() % 128 : random() % 128);
+      }
+      QByteArray expected = "head";
+      for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+          expected += c;
+        } else {
+          expected += "^_";
+          expected += static_cast<char>(b - 0x80);
+          expected += "_^";
+        }
+      }
+      QByteArray out = "head";
+      AppendEscaped(out, text.constData(), text.size());
+      EXPECT_EQ(out, expected) << size << " bytes, " << high_percent << "% high";
+    }
+  }
 }
 
 TEST(EscapeTest, UnescapeCases) {
