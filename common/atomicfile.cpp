@@ -1,16 +1,20 @@
 #include "atomicfile.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "error.h"
 
@@ -52,6 +56,34 @@ void AtomicFileWriter::Append(const char* data, qsizetype size) {
     const qint64 written = file_->write(data + done, size - done);
     if (written <= 0) Fail(file_->errorString());
     done += written;
+  }
+}
+
+void AtomicFileWriter::Append(const QList<QByteArray>& parts) {
+  std::vector<iovec> io;
+  io.reserve(static_cast<size_t>(parts.size()));
+  for (const QByteArray& part : parts) {
+    if (!part.isEmpty()) {
+      io.push_back({const_cast<char*>(part.constData()), static_cast<size_t>(part.size())});
+    }
+  }
+  // Unbuffered, so nothing waits in the device to go before these bytes.
+  const int fd = file_->handle();
+  for (size_t first = 0; first < io.size();) {
+    const ssize_t written = ::writev(
+        fd, io.data() + first, static_cast<int>(std::min<size_t>(io.size() - first, IOV_MAX)));
+    if (written < 0 && errno == EINTR) continue;
+    // A short write is retried, so the one that fails reports why, in the
+    // words a write through the file gives.
+    if (written <= 0) Fail(qt_error_string(errno));
+    for (size_t left = static_cast<size_t>(written); left > 0;) {
+      iovec& part = io[first];
+      const size_t taken = std::min(left, part.iov_len);
+      part.iov_base = static_cast<char*>(part.iov_base) + taken;
+      part.iov_len -= taken;
+      left -= taken;
+      if (part.iov_len == 0) ++first;
+    }
   }
 }
 

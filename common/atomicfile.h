@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   void Append(const char* data, qsizetype size);
   void Append(const QByteArray& bytes) { Append(bytes.constData(), bytes.size()); }
+  // The parts one after the other, written straight from where they are.
+  void Append(const QList<QByteArray>& parts);
   void Commit();
 
  private:

@@ -26,8 +26,9 @@ namespace {
 // One day log file as read.
 struct FileRead {
   QString path;
-  bool opened = false;  // bytes were taken, whole or not
-  QString failure;      // the message; the folder's later files are skipped
+  bool opened = false;      // bytes were taken, whole or not
+  bool read_whole = false;  // up to the end, without an error
+  QString failure;          // the message; the folder's later files are skipped
   QByteArray data;
   FileStat stat;
   bool steady = false;
@@ -39,36 +40,122 @@ struct FileRead {
   std::exception_ptr error;  // what reading it on a thread of its own raised
 };
 
-FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info) {
+// Reads from `fd` up to the end of the file into `data`, of which `done`
+// bytes are taken; false on an error.
+bool ReadToEnd(int fd, QByteArray& data, qsizetype& done) {
+  for (;;) {
+    if (done == data.size()) data.resize(2 * data.size() + 4096);
+    const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    done += n;
+  }
+}
+
+// The folder whose files are being read, open, so each file is opened by
+// its name alone rather than by walking its whole path again.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() { Close(); }
+  // -1 when it cannot be opened: its files are then opened by their paths.
+  int Of(const LogFolderFiles& folder) {
+    if (folder_ != &folder) {
+      Close();
+      folder_ = &folder;
+      fd_ =
+          ::open(QFile::encodeName(folder.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return fd_;
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  const LogFolderFiles* folder_ = nullptr;
+  int fd_ = -1;
+};
+
+// The usual case: a plain file, opened by its name in its open folder. It
+// is looked at as opened, before its bytes are taken, and by its name
+// afterwards: steady when both agree, so a file changed or swapped in
+// meanwhile is not. The first look sizes the read, and when the second
+// finds the file as it was, having taken exactly its size is its end.
+// Returns false when the file is anything else (a link, gone, not
+// readable): it is then read by path, as it always was.
+bool ReadPlainDayLog(int folder_fd, const QFileInfo& info, FileRead& file,
+                     const ConsolidateLoadOptions& options) {
+  if (folder_fd < 0) return false;
+  const QByteArray name = QFile::encodeName(info.fileName());
+  // Not through a link, and without waiting: a pipe swapped in since the
+  // listing is refused below instead of blocking the read.
+  const int fd =
+      ::openat(folder_fd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const FileStat before = StatOpenFile(fd);
+  if (!before.regular) {
+    ::close(fd);
+    return false;
+  }
+  file.stat = before;
+  file.data.resize(before.size + 1);
+  qsizetype done = 0;
+  bool read = true;
+  // Up to the size seen, one more byte asked for: a file that grew shows.
+  while (done < before.size) {
+    const ssize_t n =
+        ::read(fd, file.data.data() + done, static_cast<size_t>(file.data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read = n == 0;
+      break;
+    }
+    done += n;
+  }
+  if (options.after_read) options.after_read(file.path);
+  if (read) {
+    file.steady = done == before.size && StatFileIn(folder_fd, name.constData()) == before;
+    // Not as it was: read on to wherever the end is now.
+    if (!file.steady && done >= before.size) read = ReadToEnd(fd, file.data, done);
+  }
+  file.data.truncate(done);
+  ::close(fd);
+  file.opened = true;
+  file.read_whole = read;
+  return true;
+}
+
+FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info, OpenFolder& open_folder,
+                    const ConsolidateLoadOptions& options) {
   FileRead file;
   file.path = info.filePath();
-  const QByteArray name = QFile::encodeName(file.path);
-  // Taken before the open: a file swapped in after it then differs from the
-  // second look below, so its bytes are never trusted as steady.
-  if (info.isFile()) file.stat = StatFile(file.path);
   // Only regular files are opened: a pipe named *.tl would never end.
-  const int fd = info.isFile() ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
-  bool read = fd >= 0;
+  bool read = info.isFile() && ReadPlainDayLog(open_folder.Of(folder), info, file, options);
   if (read) {
-    // Read to the end, whatever the size said: the file may be growing.
-    file.data.resize(file.stat.size + 1);
-    qsizetype done = 0;
-    while (read) {
-      if (done == file.data.size()) file.data.resize(2 * file.data.size() + 4096);
-      const ssize_t n =
-          ::read(fd, file.data.data() + done, static_cast<size_t>(file.data.size() - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        read = n == 0;
-        break;
-      }
-      done += n;
+    read = file.read_whole;
+  } else {
+    const QByteArray name = QFile::encodeName(file.path);
+    // Taken before the open: a file swapped in after it then differs from
+    // the second look below, so its bytes are never trusted as steady.
+    if (info.isFile()) file.stat = StatFile(file.path);
+    const int fd = info.isFile() ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    read = fd >= 0;
+    if (read) {
+      // Read to the end, whatever the size said: the file may be growing.
+      file.data.resize(file.stat.size + 1);
+      qsizetype done = 0;
+      read = ReadToEnd(fd, file.data, done);
+      file.data.truncate(done);
+      ::close(fd);
+      file.opened = true;
+      if (options.after_read) options.after_read(file.path);
+      file.steady = file.stat.regular && file.stat.size == file.data.size() &&
+                    StatFile(file.path) == file.stat;
     }
-    file.data.truncate(done);
-    ::close(fd);
-    file.opened = true;
-    file.steady =
-        file.stat.regular && file.stat.size == file.data.size() && StatFile(file.path) == file.stat;
   }
   if (!read) {
     file.failure =
@@ -142,6 +229,7 @@ class ReadAhead {
   };
   ReadAhead(std::vector<Item> items, const ConsolidateLoadOptions& options)
       : items_(std::move(items)),
+        options_(options),
         lanes_(static_cast<size_t>(std::max(0, options.readers))),
         lane_bytes_(
             std::max<qsizetype>(1, options.read_ahead_bytes / std::max(1, options.readers))) {
@@ -164,7 +252,7 @@ class ReadAhead {
   // File `next_` of the walk.
   FileRead Next() {
     const size_t index = next_++;
-    if (lanes_.empty()) return ReadOne(index);
+    if (lanes_.empty()) return ReadOne(index, folder_);
     Lane& lane = lanes_[index % lanes_.size()];
     std::unique_lock lock(lane.mutex);
     while (lane.files.empty()) {
@@ -194,11 +282,12 @@ class ReadAhead {
     qsizetype bytes = 0;
     bool stop = false;
     bool taker_waits = false, reader_waits = false;
+    OpenFolder folder;  // the reading thread's own
     std::thread thread;
   };
-  FileRead ReadOne(size_t index) {
+  FileRead ReadOne(size_t index, OpenFolder& folder) {
     const Item& item = items_[index];
-    FileRead file = ReadDayLog(*item.folder, item.info);
+    FileRead file = ReadDayLog(*item.folder, item.info, folder, options_);
     Prepare(file, records_);
     return file;
   }
@@ -209,7 +298,7 @@ class ReadAhead {
       FileRead file;
       bool failed = false;
       try {
-        file = ReadOne(index);
+        file = ReadOne(index, lane.folder);
       } catch (...) {
         // Raised where the loading asks for this file, as without threads.
         file = FileRead();
@@ -237,6 +326,8 @@ class ReadAhead {
   }
 
   const std::vector<Item> items_;
+  const ConsolidateLoadOptions options_;
+  OpenFolder folder_;  // without threads
   std::vector<Lane> lanes_;
   const qsizetype lane_bytes_;
   std::atomic<bool> records_ = true;
@@ -329,8 +420,10 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
   std::unique_ptr<AtomicFileWriter> total;
   QString write_error;
-  // A megabyte at a time: a write per small file would cost more than it.
-  QByteArray pending;
+  // A megabyte at a time, straight from the files' own bytes: a write per
+  // small file would cost more than it, and so would copying them together.
+  QList<QByteArray> pending;
+  qsizetype pending_bytes = 0;
   const auto flush = [&] {
     if (!total) return;
     try {
@@ -339,19 +432,20 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
       write_error = error.message();
       total.reset();
     }
-    pending.truncate(0);  // keeps its room
+    pending.clear();
+    pending_bytes = 0;
   };
   const auto write = [&](const QByteArray& bytes) {
     if (!total) return;
-    pending += bytes;
-    if (pending.size() >= (1 << 20)) flush();
+    pending.append(bytes);
+    pending_bytes += bytes.size();
+    if (pending_bytes >= (1 << 20)) flush();
   };
   try {
     total = std::make_unique<AtomicFileWriter>(path);
   } catch (const FileError& error) {
     write_error = error.message();
   }
-  pending.reserve(2 << 20);
   const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
   write(head);
   qsizetype offset = head.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "common/messages.h"
 #include "consolidation.h"
@@ -13,8 +14,13 @@ namespace ravell {
 // the loading (none: each when its turn comes), holding at most about
 // `read_ahead_bytes` of files between them. Any choice gives the same.
 struct ConsolidateLoadOptions {
-  int readers = 1;
-  qsizetype read_ahead_bytes = 8 << 20;
+  ConsolidateLoadOptions(int readers_ = 1, qsizetype read_ahead_bytes_ = 8 << 20)
+      : readers(readers_), read_ahead_bytes(read_ahead_bytes_) {}
+  int readers;
+  qsizetype read_ahead_bytes;
+  // Called on the reading thread once a file's bytes are taken and before
+  // it is looked at again: tests change the file there.
+  std::function<void(const QString& path)> after_read;
 };
 
 // Consolidates the listed day log files into ravtotal.xml and loads their

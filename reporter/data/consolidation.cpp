@@ -1,5 +1,6 @@
 #include "consolidation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/atomicfile.h"
 #include "common/error.h"
@@ -31,12 +34,45 @@ void ProgressMeter::Finish() {
   Report();
 }
 
+namespace {
+
+// The bytes 0x80 and above: eight at a time, summed per byte lane for up
+// to 255 words, then added up.
+qsizetype CountHighBytes(const char* p, qsizetype size) {
+  constexpr quint64 kHighBits = 0x8080808080808080ULL, kLanes = 0x00FF00FF00FF00FFULL;
+  qsizetype count = 0;
+  const char* const end = p + size;
+  while (end - p >= 8) {
+    quint64 sums = 0;
+    for (int n = 0; n < 255 && end - p >= 8; ++n, p += 8) {
+      quint64 w;
+      std::memcpy(&w, p, 8);
+      sums += (w & kHighBits) >> 7;
+    }
+    const quint64 pairs = (sums & kLanes) + ((sums >> 8) & kLanes);
+    count += static_cast<qsizetype>((pairs * 0x0001000100010001ULL) >> 48);
+  }
+  for (; p < end; ++p) count += static_cast<unsigned char>(*p) >= 0x80;
+  return count;
+}
+
+}  // namespace
+
 void AppendEscaped(QByteArray& out, const char* data, qsizetype size) {
   constexpr quint64 kHighBits = 0x8080808080808080ULL;
+  // Counted first, so the room is taken once and filled in place.
+  const qsizetype high = CountHighBytes(data, size);
+  const qsizetype begin = out.size();
+  const qsizetype need = begin + size + 4 * high;
   // Grows by doubling: appending file after file must not copy the whole
   // consolidated text each time.
-  const qsizetype need = out.size() + size + size / 4 + 16;
   if (out.capacity() < need) out.reserve(std::max(need, 2 * out.capacity()));
+  if (high == 0) {
+    out.append(data, size);
+    return;
+  }
+  out.resize(need);
+  char* o = out.data() + begin;
   const char* run = data;
   const char* p = data;
   const char* const end = data + size;
@@ -47,13 +83,17 @@ void AppendEscaped(QByteArray& out, const char* data, qsizetype size) {
     const char* const stop = std::min(p + 8, end);
     while (p < stop && static_cast<unsigned char>(*p) < 0x80) ++p;
     if (p == stop) continue;
-    out.append(run, p - run);
-    const char group[5] = {'^', '_', static_cast<char>(static_cast<unsigned char>(*p) - 0x80), '_',
-                           '^'};
-    out.append(group, 5);
+    std::memcpy(o, run, static_cast<size_t>(p - run));
+    o += p - run;
+    o[0] = '^';
+    o[1] = '_';
+    o[2] = static_cast<char>(static_cast<unsigned char>(*p) - 0x80);
+    o[3] = '_';
+    o[4] = '^';
+    o += 5;
     run = ++p;
   }
-  out.append(run, end - run);
+  std::memcpy(o, run, static_cast<size_t>(end - run));
 }
 
 QByteArray UnescapeText(const QByteArray& text) {
@@ -75,10 +115,10 @@ QByteArray UnescapeText(const QByteArray& text) {
   return out;
 }
 
-FileStat StatFile(const QString& path) {
+namespace {
+
+FileStat FromStat(const struct stat& st) {
   FileStat stat;
-  struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return stat;
   stat.exists = true;
   stat.regular = S_ISREG(st.st_mode);
   stat.size = st.st_size;
@@ -87,6 +127,26 @@ FileStat StatFile(const QString& path) {
   stat.inode = st.st_ino;
   stat.device = st.st_dev;
   return stat;
+}
+
+}  // namespace
+
+FileStat StatFile(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return FileStat();
+  return FromStat(st);
+}
+
+FileStat StatFileIn(int folder_fd, const char* name) {
+  struct stat st;
+  if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return FileStat();
+  return FromStat(st);
+}
+
+FileStat StatOpenFile(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return FileStat();
+  return FromStat(st);
 }
 
 namespace {
@@ -147,7 +207,17 @@ struct FolderListing {
   QFileInfoList day_logs;
 };
 
-bool ByName(const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); }
+// Each name is taken once, not at every comparison.
+void SortByName(QFileInfoList& infos) {
+  std::vector<std::pair<QString, QFileInfo>> named;
+  named.reserve(static_cast<size_t>(infos.size()));
+  for (QFileInfo& info : infos) named.emplace_back(info.fileName(), std::move(info));
+  std::sort(named.begin(), named.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < infos.size(); ++i) {
+    infos[i] = std::move(named[static_cast<size_t>(i)].second);
+  }
+}
 
 // One pass over a folder's entries, each kind in name order. Broken links and
 // other non-folders named *.tl count as day log files, so that they are
@@ -169,8 +239,8 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
       listing.day_logs.append(std::move(info));
     }
   }
-  std::sort(listing.subfolders.begin(), listing.subfolders.end(), ByName);
-  std::sort(listing.day_logs.begin(), listing.day_logs.end(), ByName);
+  SortByName(listing.subfolders);
+  SortByName(listing.day_logs);
   return listing;
 }
 

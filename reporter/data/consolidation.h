@@ -40,6 +40,10 @@ struct FileStat {
 };
 // The file itself, not a link to it; not there: exists false.
 FileStat StatFile(const QString& path);
+// The file open as `fd`, whatever name it has by now.
+FileStat StatOpenFile(int fd);
+// The entry `name` of the open folder `folder_fd`, as StatFile.
+FileStat StatFileIn(int folder_fd, const char* name);
 
 // Where one day log file's bytes begin in the consolidated log, so a record
 // can be traced back to its file.

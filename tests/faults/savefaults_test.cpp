@@ -20,7 +20,9 @@
 #include "common/daylogrecord.h"
 #include "common/error.h"
 #include "common/timetext.h"
+#include "data/consolidateload.h"
 #include "data/consolidation.h"
+#include "data/logtables.h"
 
 namespace ravell {
 namespace {
@@ -265,22 +267,37 @@ TEST(ReporterFaults, ConsolidatedFileThatCannotBeWrittenIsReportedAndTheRecordsS
       "<Project>Acme</Project><TaskId>1</TaskId><Rate>0</Rate></TaskInstance>\r\n";
   WriteFileAtomic(DayLogPath(folder.path(), kDay), record.repeated(50));
   WriteFileAtomic(folder.path() + "/ravtotal.xml", "old");
-  testing::RecordingMessages messages;
-  Consolidation result;
-  {
-    FileSizeLimit limit(record.size() * 50 + 10);  // room for the day log, not for the copy
-    result = ConsolidateDayLogs(folder.path(), messages, nullptr);
+  // Written whole, and piece by piece while the records load.
+  for (const bool one_pass : {false, true}) {
+    SCOPED_TRACE(one_pass);
+    testing::RecordingMessages told;
+    int lines = 0;
+    {
+      FileSizeLimit limit(record.size() * 50 + 10);  // room for the day log, not for the copy
+      if (one_pass) {
+        ReporterTables tables;
+        LoadStats load;
+        lines = ConsolidateAndLoad(folder.path(), ListDayLogs(folder.path(), told), told, nullptr,
+                                   tables.log_records, &load)
+                    .lines;
+        EXPECT_EQ(tables.log_records.record_count(), 50);
+      } else {
+        lines = ConsolidateDayLogs(folder.path(), told, nullptr).lines;
+      }
+    }
+    EXPECT_EQ(lines, 50);
+    ASSERT_EQ(told.shown.size(), 1);
+    EXPECT_TRUE(told.shown[0].text.contains("ravtotal.xml"));
+    EXPECT_TRUE(told.shown[0].text.contains("File too large")) << told.shown[0].text.toStdString();
+    EXPECT_EQ(ReadWholeFile(folder.path() + "/ravtotal.xml"), "old");
   }
-  EXPECT_EQ(result.lines, 50);
-  ASSERT_EQ(messages.shown.size(), 1);
-  EXPECT_TRUE(messages.shown[0].text.contains("ravtotal.xml"));
-  EXPECT_EQ(ReadWholeFile(folder.path() + "/ravtotal.xml"), "old");
 
   // A folder in its place.
   QFile::remove(folder.path() + "/ravtotal.xml");
   QDir(folder.path()).mkdir("ravtotal.xml");
+  testing::RecordingMessages messages;
   EXPECT_EQ(ConsolidateDayLogs(folder.path(), messages, nullptr).lines, 50);
-  EXPECT_EQ(messages.shown.size(), 2);
+  EXPECT_EQ(messages.shown.size(), 1);
 }
 
 // Permissions bind everyone but root.

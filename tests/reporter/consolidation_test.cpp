@@ -1,16 +1,23 @@
 #include "data/consolidation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <random>
 
 #include "../support/modal.h"
 #include "../support/recordingmessages.h"
+#include "common/atomicfile.h"
 #include "common/textcodec.h"
+#include "data/consolidateload.h"
 #include "data/logtables.h"
 #include "data/startup.h"
 #include "widgets/qtmessageboxes.h"
@@ -124,6 +131,36 @@ TEST(EscapeTest, EscapeAndUnescapeAreInverse) {
   EXPECT_EQ(UnescapeText(escaped), all);
 }
 
+// Against the rule byte by byte: texts of many sizes (past the word and
+// lane-sum steps), mostly ASCII or mostly high bytes, appended after what
+// the output already holds.
+TEST(EscapeTest, EscapesAsTheRuleByteByByte) {
+  std::mt19937 random(7);
+  for (const int size : {0, 1, 7, 8, 9, 63, 2039, 2041, 5000}) {
+    for (const int high_percent : {0, 3, 90}) {
+      QByteArray text;
+      for (int i = 0; i < size; ++i) {
+        const bool high = static_cast<int>(random() % 100) < high_percent;
+        text += static_cast<char>(high ? 0x80 + random() % 128 : random() % 128);
+      }
+      QByteArray expected = "head";
+      for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+          expected += c;
+        } else {
+          expected += "^_";
+          expected += static_cast<char>(b - 0x80);
+          expected += "_^";
+        }
+      }
+      QByteArray out = "head";
+      AppendEscaped(out, text.constData(), text.size());
+      EXPECT_EQ(out, expected) << size << " bytes, " << high_percent << "% high";
+    }
+  }
+}
+
 TEST(EscapeTest, UnescapeCases) {
   const struct {
     QByteArray text, expected;
@@ -181,6 +218,88 @@ TEST_F(ConsolidationTest, LinkedFolderThatLoopsIsWalkedOnce) {
   const Consolidation result = ConsolidateDayLogs(dir_.path(), messages_, nullptr);
   EXPECT_EQ(result.files, 1);
   EXPECT_EQ(result.lines, 1);
+}
+
+// Only a file that was the same before and after its bytes were taken is
+// steady (a later start may trust it unread): one grown, rewritten with its
+// old times put back or replaced while it is read is not, nor one read
+// through a link; the others stay steady. With and without a reading thread.
+TEST_F(ConsolidationTest, AFileChangedWhileReadIsNeverSteady) {
+  const QString changed = dir_.path() + QStringLiteral("/Log/2024/1/b.tl");
+  const auto ctime_ns = [](const QString& path) {
+    struct stat st;
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    return qint64{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // while b.tl is read
+    bool steady = false;           // b.tl
+    bool link = false;             // b.tl a link to a file outside Log
+    // What is taken of b.tl: a file that is not as it was is read on to its end.
+    QByteArray taken = kTrackerLineEscaped;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"a record added",
+       [&] {
+         QFile file(changed);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write(kReporterLine);
+       },
+       false, false, kTrackerLineEscaped + kReporterLine},
+      {"same size, its old times put back",
+       [&] {
+         struct stat st;
+         ASSERT_EQ(::lstat(QFile::encodeName(changed).constData(), &st), 0);
+         const qint64 ctime = ctime_ns(changed);
+         QFile file(changed);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.write("<");
+         file.close();
+         // Until the file system's clock has moved on, so only the change
+         // time tells.
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         do {
+           QThread::msleep(2);
+           ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(changed).constData(), times, 0), 0);
+         } while (ctime_ns(changed) == ctime);
+       }},
+      {"replaced by a copy", [&] { WriteFileAtomic(changed, kTrackerLine); }},
+      {"a link", [] {}, false, true},
+  };
+  for (const Case& c : cases) {
+    for (const int readers : {0, 1}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2 readers").arg(c.what).arg(readers).toStdString());
+      QDir(dir_.path() + QStringLiteral("/Log")).removeRecursively();
+      Put("Log/2024/1/a.tl", kReporterLine);
+      Put("Log/2024/1/c.tl", kReporterLine);
+      Put("Log/2024/2/d.tl", kTrackerLine);
+      if (c.link) {
+        Put("elsewhere.tl", kTrackerLine);
+        ASSERT_TRUE(QFile::link(dir_.path() + QStringLiteral("/elsewhere.tl"), changed));
+      } else {
+        Put("Log/2024/1/b.tl", kTrackerLine);
+      }
+      ConsolidateLoadOptions options;
+      options.readers = readers;
+      options.after_read = [&](const QString& path) {
+        if (path == changed) c.change();
+      };
+      ReporterTables tables;
+      LoadStats load;
+      const Consolidation result =
+          ConsolidateAndLoad(dir_.path(), ListDayLogs(dir_.path(), messages_), messages_, nullptr,
+                             tables.log_records, &load, options);
+      EXPECT_TRUE(messages_.shown.isEmpty()) << messages_.Texts().join(u'\n').toStdString();
+      ASSERT_EQ(result.sources.size(), 4);
+      for (const ConsolidatedFile& file : result.sources) {
+        EXPECT_EQ(file.steady, file.path != changed || c.steady) << file.path.toStdString();
+      }
+      EXPECT_EQ(Total(), QByteArray("<RAVTotal>\r\n") + kReporterLine + c.taken + kReporterLine +
+                             kTrackerLineEscaped + "</RAVTotal>\r\n");
+    }
+  }
 }
 
 // Consolidated at once, or on the loading thread while the windows are
