@@ -27,6 +27,7 @@ constexpr qint64 kPieceBytes = 1 << 18;
 }  // namespace
 
 void Checksum::Add(const char* data, qint64 size) {
+  if (size <= 0) return;
   total_ += size;
   if (pending_size_ > 0) {
     const qint64 n = std::min<qint64>(size, kBlock - pending_size_);
@@ -85,7 +86,8 @@ void RawWriter::Flush() {
   buffer_.clear();
 }
 
-RawReader::RawReader(QIODevice& file, qint64 limit) : file_(file), left_(std::max<qint64>(limit, 0)) {}
+RawReader::RawReader(QIODevice& file, qint64 limit)
+    : file_(file), left_(std::max<qint64>(limit, 0)) {}
 
 bool RawReader::Fits(qint64 count, qint64 size, qint64 most) {
   if (!ok_ || count < 0 || count > most || count > left() / size) ok_ = false;
@@ -97,13 +99,16 @@ bool RawReader::Bytes(void* to, qint64 size) {
     ok_ = false;
     return false;
   }
+  if (size == 0) return true;
   char* out = static_cast<char*>(to);
   const qint64 buffered = std::min<qint64>(size, end_ - next_);
-  std::memcpy(out, next_, static_cast<size_t>(buffered));
-  next_ += buffered;
-  out += buffered;
-  size -= buffered;
-  if (size == 0) return true;
+  if (buffered > 0) {
+    std::memcpy(out, next_, static_cast<size_t>(buffered));
+    next_ += buffered;
+    out += buffered;
+    size -= buffered;
+    if (size == 0) return true;
+  }
   if (size < kBufferBytes) {
     // Small values: fill the buffer and take them from it.
     buffer_.resize(static_cast<size_t>(kBufferBytes));

@@ -322,8 +322,14 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
       low = min->i;
       high = max->i;
     }
-    // One more value below the lowest stands for "no value".
-    const quint64 span = static_cast<quint64>(high - low) + 2;
+    // One more value below the lowest stands for "no value". Spans near the
+    // whole 64 bits (only from damaged values) take the general path.
+    const quint64 difference = static_cast<quint64>(high) - static_cast<quint64>(low);
+    if (difference > (quint64{1} << 62)) {
+      packable = false;
+      break;
+    }
+    const quint64 span = difference + 2;
     int width = 1;
     while (width < 64 && (quint64{1} << width) < span) ++width;
     bits += width;
