@@ -1,6 +1,5 @@
 // The records and key orders of the start-up snapshot as they are read back,
 // past its checksum: what a damaged count or text could do to the reader.
-#include <QBuffer>
 #include <QByteArray>
 #include <cstdint>
 
@@ -10,12 +9,9 @@
 using namespace ravell;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QBuffer buffer;
-  buffer.setData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  buffer.open(QIODevice::ReadOnly);
   static ReporterTables* tables = new ReporterTables;
   RecordTable& table = tables->log_records;
-  RawReader in(buffer, buffer.size());
+  RawReader in(QByteArrayView(data, static_cast<qsizetype>(size)));
   if (!table.LoadRecords(in) || !table.LoadOrders(in)) return 0;
   // What was taken is walked as the reporter would: every text and order.
   qsizetype chars = 0;

@@ -1,6 +1,9 @@
 #include "rawbytes.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace ravell {
@@ -86,8 +89,23 @@ void RawWriter::Flush() {
   buffer_.clear();
 }
 
-RawReader::RawReader(QIODevice& file, qint64 limit)
-    : file_(file), left_(std::max<qint64>(limit, 0)) {}
+RawReader::RawReader(int fd, qint64 limit) : fd_(fd), left_(std::max<qint64>(limit, 0)) {}
+
+RawReader::RawReader(QByteArrayView bytes) : memory_(bytes), left_(bytes.size()) {}
+
+qint64 RawReader::ReadSome(char* to, qint64 size) {
+  if (fd_ < 0) {
+    const qint64 n = std::min(size, memory_.size());
+    if (n <= 0) return 0;
+    std::memcpy(to, memory_.data(), static_cast<size_t>(n));
+    memory_ = memory_.sliced(n);
+    return n;
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd_, to, static_cast<size_t>(size));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
 
 bool RawReader::Fits(qint64 count, qint64 size, qint64 most) {
   if (!ok_ || count < 0 || count > most || count > left() / size) ok_ = false;
@@ -115,7 +133,7 @@ bool RawReader::Bytes(void* to, qint64 size) {
     const qint64 want = std::min(kBufferBytes, left_);
     qint64 got = 0;
     while (got < want) {
-      const qint64 n = file_.read(buffer_.data() + got, want - got);
+      const qint64 n = ReadSome(buffer_.data() + got, want - got);
       if (n <= 0) break;
       got += n;
     }
@@ -135,7 +153,7 @@ bool RawReader::Bytes(void* to, qint64 size) {
   // while the piece is still in the cache.
   qint64 got = 0;
   while (got < size) {
-    const qint64 n = file_.read(out + got, std::min(size - got, kPieceBytes));
+    const qint64 n = ReadSome(out + got, std::min(size - got, kPieceBytes));
     if (n <= 0) {
       ok_ = false;
       return false;

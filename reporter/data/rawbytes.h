@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QIODevice>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <cstring>
@@ -62,13 +62,15 @@ class RawWriter {
   Checksum sum_;
 };
 
-// Reads what RawWriter wrote from the next `limit` bytes of an open file:
-// small values through a buffer, large arrays straight into where they are
-// kept. Any count is checked against the bytes left before anything is
-// allocated for it; after the first failure every read fails.
+// Reads what RawWriter wrote from the next `limit` bytes of an open file
+// descriptor, or from bytes in memory: small values through a buffer, large
+// arrays straight into where they are kept. Any count is checked against the
+// bytes left before anything is allocated for it; after the first failure
+// every read fails. No QObject: it may run on any thread.
 class RawReader {
  public:
-  RawReader(QIODevice& file, qint64 limit);
+  RawReader(int fd, qint64 limit);
+  explicit RawReader(QByteArrayView bytes);
   bool ok() const { return ok_; }
   void Fail() { ok_ = false; }
   // Bytes not read yet.
@@ -96,8 +98,11 @@ class RawReader {
   const Checksum& sum() const { return sum_; }
 
  private:
-  QIODevice& file_;
-  qint64 left_;  // in the file, past the buffer
+  // Up to `size` bytes from the source; 0 at its end, -1 on an error.
+  qint64 ReadSome(char* to, qint64 size);
+  int fd_ = -1;
+  QByteArrayView memory_;
+  qint64 left_;  // in the source, past the buffer
   bool ok_ = true;
   std::vector<char> buffer_;
   const char* next_ = nullptr;

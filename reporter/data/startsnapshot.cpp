@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QIODevice>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QtEndian>
 #include <algorithm>
@@ -157,16 +157,19 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
   log_records.Clear();
   *snapshot = StartSnapshot();
   if (!listing.complete || !total_now.exists || !total_now.regular) return false;
-  QFile file(path);
-  // Unbuffered: the reader buffers small values and reads arrays into their place.
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-  const qint64 body = file.size() - 8 - static_cast<qint64>(sizeof kMagic);
+  // A plain descriptor: no QObject, so a worker thread may read it.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto closing = qScopeGuard([fd] { ::close(fd); });
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  const qint64 body = qint64{st.st_size} - 8 - static_cast<qint64>(sizeof kMagic);
   char magic[sizeof kMagic];
-  if (body < 0 || file.read(magic, sizeof magic) != sizeof magic ||
+  if (body < 0 || ::read(fd, magic, sizeof magic) != sizeof magic ||
       std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
     return false;
   }
-  RawReader in(file, body);
+  RawReader in(fd, body);
   if (in.Value<qint32>() != kFormat || !in.ok()) return false;
   const QStringList setting = in.Texts();
   const qint32 files = in.Value<qint32>();
@@ -224,7 +227,7 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
   };
   // Read to its end, and every byte as written.
   char sum[8];
-  if (!fits() || !in.ok() || in.left() != 0 || file.read(sum, 8) != 8 ||
+  if (!fits() || !in.ok() || in.left() != 0 || ::read(fd, sum, 8) != 8 ||
       qFromLittleEndian<quint64>(sum) != in.sum().Value()) {
     log_records.Clear();
     return false;

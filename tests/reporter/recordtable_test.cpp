@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -162,10 +161,7 @@ QByteArray Saved(const RecordTable& table, const QString& path) {
 }
 
 bool Load(RecordTable& table, const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  RawReader in(buffer, bytes.size());
+  RawReader in(bytes);
   return table.LoadRecords(in) && table.LoadOrders(in) && in.left() == 0;
 }
 
