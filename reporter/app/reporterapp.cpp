@@ -8,6 +8,7 @@ namespace ravell {
 ReporterApp::ReporterApp(ReporterEnvironment env, AnalysisView* view)
     : env_(std::move(env)), analysis_(tables_, view) {
   if (!env_.clock) env_.clock = &system_clock_;
+  if (env_.load_early && env_.messages) Startup().StartEarly();
 }
 
 ReporterApp::~ReporterApp() = default;
@@ -20,6 +21,7 @@ void ReporterApp::SetProgramFolder(const QString& folder) {
 void ReporterApp::SetMessages(MessageBoxes& messages) {
   env_.messages = &messages;
   if (editing_) editing_->SetMessages(messages);
+  if (startup_) startup_->SetMessages(messages);
 }
 
 RecordEditing& ReporterApp::BindRecordDialog(RecordDialog& dialog) {
@@ -29,10 +31,20 @@ RecordEditing& ReporterApp::BindRecordDialog(RecordDialog& dialog) {
   return *editing_;
 }
 
+ReporterStartup& ReporterApp::Startup() {
+  if (!startup_) {
+    startup_ = std::make_unique<ReporterStartup>(env_.program_folder, tables_, messages());
+    startup_->SetClock(env_.clock);
+    startup_->SetDeferSnapshot(true);
+    startup_->RemoveTemporariesBefore(env_.temporaries_before);
+  }
+  return *startup_;
+}
+
+bool ReporterApp::LoadedFromSnapshot() { return Startup().EarlyWarm(); }
+
 bool ReporterApp::LoadLogs(StartupProgress* progress) {
-  startup_ = std::make_unique<ReporterStartup>(env_.program_folder, tables_, messages(), progress);
-  startup_->SetClock(env_.clock);
-  startup_->SetDeferSnapshot(true);
+  Startup().SetProgress(progress);
   if (!startup_->Run()) return false;
   skipped_text_ = startup_->SkippedText();
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -21,6 +22,12 @@ struct ReporterEnvironment {
   QString program_folder;
   const Clock* clock = nullptr;      // the system clock unless set
   MessageBoxes* messages = nullptr;  // must be set before any step that can fail
+  // On: the Log folder is listed and an unchanged one's snapshot loaded on a
+  // thread from construction on, while the windows are built.
+  bool load_early = false;
+  // Valid: day log temporaries left from before it are removed before the
+  // Log folder is listed (only the process that owns the folder may).
+  QDateTime temporaries_before;
 };
 
 // The reporter's state without widgets: the record tables, the analysis
@@ -40,6 +47,9 @@ class ReporterApp {
   // Record editing goes through the dialog the window supplies.
   RecordEditing& BindRecordDialog(RecordDialog& dialog);
 
+  // Waits for what load_early started; true when the records were taken
+  // from the snapshot.
+  bool LoadedFromSnapshot();
   // Start-up, first part: consolidates the day logs and loads them. False
   // when there is nothing to show and the program ends.
   bool LoadLogs(StartupProgress* progress);
@@ -70,6 +80,8 @@ class ReporterApp {
   QString ReportLayoutPath() const;
 
  private:
+  ReporterStartup& Startup();
+
   SystemClock system_clock_;
   ReporterEnvironment env_;
   // Declared before what refers to them, so they are destroyed after it.

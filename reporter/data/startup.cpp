@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
+#include <thread>
+#include <utility>
 
 #include "common/atomicfile.h"
 #include "common/error.h"
@@ -18,63 +21,158 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
                                  MessageBoxes& messages, StartupProgress* progress)
     : program_folder_(std::move(program_folder)),
       tables_(tables),
-      messages_(messages),
+      messages_(&messages),
       progress_(progress) {}
 
+ReporterStartup::~ReporterStartup() {
+  if (early_thread_.joinable()) early_thread_.join();
+}
+
+MsgResult ReporterStartup::HeldMessages::Show(const QString& text, const QString& caption,
+                                              MsgIcon icon, MsgButtons buttons) {
+  said.append({text, caption, icon, buttons});
+  return MsgResult::kOk;
+}
+
+void ReporterStartup::HandedProgress::SetStep(const QString& text) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.step = text;
+  ++now_.steps;
+}
+
+void ReporterStartup::HandedProgress::SetRange(int maximum) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.maximum = maximum;
+  now_.position = 0;
+  ++now_.ranges;
+}
+
+void ReporterStartup::HandedProgress::SetPosition(int position) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  now_.position = position;
+}
+
+void ReporterStartup::HandedProgress::PassOn(StartupProgress* to) {
+  State now;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    now = now_;
+  }
+  if (!to) return;
+  if (now.steps != passed_.steps) to->SetStep(now.step);
+  if (now.ranges != passed_.ranges) to->SetRange(now.maximum);
+  if (now.position != passed_.position) to->SetPosition(now.position);
+  passed_ = now;
+}
+
+void ReporterStartup::StartEarly() {
+  if (early_thread_.joinable() || !use_snapshot_) return;
+  early_tried_ = false;
+  early_warm_ = false;
+  early_done_ = false;
+  early_thread_ = std::thread([this] {
+    Early early;
+    try {
+      const DayLogListing listing = List(early.held);
+      // A listing that had something to say is made again by Run, where
+      // it is said as it happens.
+      early.quiet = early.held.said.isEmpty();
+      if (early.quiet && listing.count > 0) {
+        // What the consolidation says waits for Run, in its order.
+        Load(listing, early.held, &handed_);
+        early.loaded = true;
+      }
+    } catch (...) {
+      // Run lists and consolidates again, where a failure can be said.
+      early = Early();
+      early.quiet = false;
+    }
+    early_ = std::move(early);
+    early_tried_ = true;
+    early_done_ = true;
+  });
+}
+
+DayLogListing ReporterStartup::List(MessageBoxes& messages) {
+  if (temporaries_before_.isValid()) {
+    RemoveStaleTemporaries(program_folder_ + QStringLiteral("/Log"),
+                           QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")),
+                           temporaries_before_, true);
+    temporaries_before_ = QDateTime();
+  }
+  return ListDayLogs(program_folder_, messages);
+}
+
+bool ReporterStartup::EarlyWarm() {
+  if (!early_thread_.joinable()) return false;
+  // Only the snapshot is waited for: a consolidation goes on behind the
+  // progress window.
+  while (!early_tried_) std::this_thread::sleep_for(kPassOnEvery);
+  return early_warm_;
+}
+
+std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
+  if (!early_thread_.joinable()) return std::exchange(early_, std::nullopt);
+  while (!early_done_) {
+    handed_.PassOn(progress_);
+    std::this_thread::sleep_for(kPassOnEvery);
+  }
+  early_thread_.join();
+  handed_.PassOn(progress_);
+  return std::exchange(early_, std::nullopt);
+}
+
 bool ReporterStartup::Run() {
+  if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
+  const std::optional<Early> early = TakeEarly();
+  if (early && early->loaded) {
+    // The load's messages in the order they came, now that they can be shown.
+    for (const HeldMessages::Said& said : early->held.said) {
+      messages_->Show(said.text, said.caption, said.icon, said.buttons);
+    }
+  } else {
+    const DayLogListing listing = List(*messages_);
+    if (listing.count == 0) {
+      result_ = StartupResult();
+      tables_.log_records.Clear();
+      tables_.sources.Clear();
+      tables_.day_files.Clear();
+      ShowNoLogFiles(*messages_, progress_);
+      return false;
+    }
+    Load(listing, *messages_, progress_);
+  }
+  if (progress_) progress_->SetStep(QString::fromLatin1(kIndexingStep));
+  tables_.log_records.BuildOrders();
+  // After the progress steps, and without the progress window in front of
+  // them: its work is done.
+  if (progress_ && (!unreadable_text_.isEmpty() || !repeated_text_.isEmpty())) progress_->Hide();
+  if (!unreadable_text_.isEmpty()) {
+    messages_->Show(unreadable_text_, QString(), MsgIcon::kWarning);
+  }
+  if (!repeated_text_.isEmpty()) messages_->Show(repeated_text_, QString(), MsgIcon::kWarning);
+  return true;
+}
+
+void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
+                           StartupProgress* progress) {
   result_ = StartupResult();
-  deferred_.reset();
   tables_.log_records.Clear();
   tables_.sources.Clear();
   tables_.day_files.Clear();
   tables_.day_files.SetLoadDay(clock_->TodayDate());
-  if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
-  const DayLogListing listing = ListDayLogs(program_folder_, messages_);
-  if (listing.count == 0) {
-    ShowNoLogFiles(messages_, progress_);
-    return false;
-  }
   StartSnapshot snapshot;
-  // When the files are read: the real time, whatever clock the reporter is given.
-  const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
-  if (!TakeSnapshot(listing, &snapshot)) {
-    Consolidation consolidation;
-    if (plain_load_) {
-      consolidation = ConsolidateListed(program_folder_, listing, messages_, progress_);
-      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-      // Two text elements (task and project) per record.
-      ProgressMeter meter(progress_, 2 * consolidation.lines);
-      std::vector<qsizetype> starts;
-      starts.reserve(static_cast<size_t>(consolidation.sources.size()));
-      for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
-      snapshot.load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts,
-                                     RecordScan::kGeneral);
-      consolidation.bytes = QByteArray();  // the records hold what is needed now
-      meter.Finish();
-    } else {
-      consolidation = ConsolidateAndLoad(program_folder_, listing, messages_, progress_,
-                                         tables_.log_records, &snapshot.load, load_options_);
-      // Loaded with the consolidation: the step is done.
-      if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-      ProgressMeter(progress_, 2 * consolidation.lines).Finish();
-    }
-    snapshot.files = consolidation.files;
-    snapshot.lines = consolidation.lines;
-    snapshot.total = consolidation.total;
-    snapshot.sources = std::move(consolidation.sources);
-    // Before the snapshot, so the next start need not build them.
-    tables_.log_records.BuildOrders();
-    if (defer_snapshot_ && use_snapshot_) {
-      // The old one no longer fits; this one is written once the window shows.
-      QFile::remove(StartSnapshotPath(program_folder_));
-      deferred_ = snapshot;
-      deferred_complete_ = consolidation.complete;
-      deferred_version_ = tables_.log_records.records_version();
-      deferred_read_ns_ = read_ns;
-    } else {
-      KeepSnapshot(consolidation.complete, snapshot, read_ns);
-    }
+  const bool warm = ReadSnapshot(listing, &snapshot);
+  early_warm_ = warm;
+  early_tried_ = true;
+  if (warm) {
+    deferred_.reset();
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    ProgressMeter(progress, 2 * snapshot.lines).Finish();
+  } else {
+    Consolidate(listing, messages, progress, &snapshot);
   }
+  result_.warm = warm;
   result_.files = snapshot.files;
   result_.lines = snapshot.lines;
   result_.load = std::move(snapshot.load);
@@ -84,21 +182,53 @@ bool ReporterStartup::Run() {
   tables_.sources.Build(std::move(files), result_.load.source_of_record, tables_.log_records);
   result_.load.source_of_record = std::vector<int>();
   ComposeNotes();
-
-  if (progress_) progress_->SetStep(QString::fromLatin1(kIndexingStep));
   tables_.log_records.BuildOrders();
-  // After the progress steps, and without the progress window in front of
-  // them: its work is done.
-  if (progress_ && (!unreadable_text_.isEmpty() || !repeated_text_.isEmpty())) progress_->Hide();
-  if (!unreadable_text_.isEmpty()) {
-    messages_.Show(unreadable_text_, QString(), MsgIcon::kWarning);
-  }
-  if (!repeated_text_.isEmpty()) messages_.Show(repeated_text_, QString(), MsgIcon::kWarning);
-  return true;
 }
 
-bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
-  result_.warm = false;
+void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& messages,
+                                  StartupProgress* progress, StartSnapshot* snapshot) {
+  deferred_.reset();
+  // When the files are read: the real time, whatever clock the reporter is given.
+  const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
+  Consolidation consolidation;
+  if (plain_load_) {
+    consolidation = ConsolidateListed(program_folder_, listing, messages, progress);
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    // Two text elements (task and project) per record.
+    ProgressMeter meter(progress, 2 * consolidation.lines);
+    std::vector<qsizetype> starts;
+    starts.reserve(static_cast<size_t>(consolidation.sources.size()));
+    for (const ConsolidatedFile& file : consolidation.sources) starts.push_back(file.begin);
+    snapshot->load = LoadLogRecords(consolidation.bytes, tables_.log_records, &meter, &starts,
+                                    RecordScan::kGeneral);
+    consolidation.bytes = QByteArray();  // the records hold what is needed now
+    meter.Finish();
+  } else {
+    consolidation = ConsolidateAndLoad(program_folder_, listing, messages, progress,
+                                       tables_.log_records, &snapshot->load, load_options_);
+    // Loaded with the consolidation: the step is done.
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    ProgressMeter(progress, 2 * consolidation.lines).Finish();
+  }
+  snapshot->files = consolidation.files;
+  snapshot->lines = consolidation.lines;
+  snapshot->total = consolidation.total;
+  snapshot->sources = std::move(consolidation.sources);
+  // Before the snapshot, so the next start need not build them.
+  tables_.log_records.BuildOrders();
+  if (defer_snapshot_ && use_snapshot_) {
+    // The old one no longer fits; this one is written once the window shows.
+    QFile::remove(StartSnapshotPath(program_folder_));
+    deferred_ = *snapshot;
+    deferred_complete_ = consolidation.complete;
+    deferred_version_ = tables_.log_records.records_version();
+    deferred_read_ns_ = read_ns;
+  } else {
+    KeepSnapshot(consolidation.complete, *snapshot, read_ns);
+  }
+}
+
+bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
   const QString path = StartSnapshotPath(program_folder_);
   if (!use_snapshot_ || !listing.complete || !QFileInfo::exists(path)) return false;
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
@@ -106,9 +236,6 @@ bool ReporterStartup::TakeSnapshot(const DayLogListing& listing, StartSnapshot* 
   // As the loading leaves it.
   tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
   tables_.log_records.First();
-  if (progress_) progress_->SetStep(QString::fromLatin1(kTranslatingStep));
-  ProgressMeter(progress_, 2 * snapshot->lines).Finish();
-  result_.warm = true;
   return true;
 }
 
@@ -147,6 +274,13 @@ void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot,
 void ReporterStartup::RememberDayFiles(QList<ConsolidatedFile>& sources) {
   const RecordTable& log = tables_.log_records;
   const std::vector<int>& source_of_record = result_.load.source_of_record;
+  std::vector<int> counts(static_cast<size_t>(sources.size()));
+  for (const int file : source_of_record) {
+    if (file >= 0) ++counts[static_cast<size_t>(file)];
+  }
+  for (qsizetype file = 0; file < sources.size(); ++file) {
+    sources[file].stamp.records.reserve(counts[static_cast<size_t>(file)]);
+  }
   for (int record = 0; record < static_cast<int>(source_of_record.size()); ++record) {
     const int file = source_of_record[static_cast<size_t>(record)];
     if (file < 0) continue;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "common/clock.h"
 #include "common/messages.h"
@@ -31,6 +37,15 @@ class ReporterStartup {
  public:
   ReporterStartup(QString program_folder, ReporterTables& tables, MessageBoxes& messages,
                   StartupProgress* progress = nullptr);
+  ~ReporterStartup();
+  ReporterStartup(const ReporterStartup&) = delete;
+  ReporterStartup& operator=(const ReporterStartup&) = delete;
+
+  void SetProgress(StartupProgress* progress) { progress_ = progress; }
+  void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
+  // Day log temporaries last written before `started` (left by a process
+  // killed while it saved) are removed before the folder is listed.
+  void RemoveTemporariesBefore(const QDateTime& started) { temporaries_before_ = started; }
 
   // Off: every start consolidates in full and keeps no snapshot.
   void SetUseSnapshot(bool on) { use_snapshot_ = on; }
@@ -46,6 +61,15 @@ class ReporterStartup {
   void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
+  // Lists the day logs and loads the snapshot when it can be trusted, or
+  // else consolidates them, on a thread of its own while the windows are
+  // built and the progress window waits for its first paint; Run takes
+  // what it did, showing its messages then. Nothing else may touch the
+  // tables until Run.
+  void StartEarly();
+  // Waits until StartEarly has tried the snapshot; true when it took the
+  // records from it.
+  bool EarlyWarm();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
   const StartupResult& result() const { return result_; }
@@ -54,9 +78,58 @@ class ReporterStartup {
 
  private:
   void ComposeNotes();
+  DayLogListing List(MessageBoxes& messages);
   // The records of an unchanged Log folder from the snapshot; false when it
   // cannot be trusted.
-  bool TakeSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  // Loads the listed files' records, from the snapshot when it can be
+  // trusted, and prepares the sources, stamps, notes and key orders:
+  // everything but telling the user. Either thread may run it.
+  void Load(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress);
+  // Consolidates the listed files into ravtotal.xml and loads them, and
+  // writes the snapshot or keeps it to be written.
+  void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
+                   StartSnapshot* snapshot);
+
+  // What the loading thread says, kept for Run to show in its order.
+  class HeldMessages : public MessageBoxes {
+   public:
+    struct Said {
+      QString text, caption;
+      MsgIcon icon;
+      MsgButtons buttons;
+    };
+    MsgResult Show(const QString& text, const QString& caption, MsgIcon icon,
+                   MsgButtons buttons) override;
+    QList<Said> said;
+  };
+  // The loading thread's progress, passed on to the window by Run.
+  class HandedProgress : public StartupProgress {
+   public:
+    void SetStep(const QString& text) override;
+    void SetRange(int maximum) override;
+    void SetPosition(int position) override;
+    void Hide() override {}
+    void PassOn(StartupProgress* to);
+
+   private:
+    struct State {
+      QString step;
+      int steps = 0, ranges = 0, maximum = 0, position = 0;
+    };
+    std::mutex mutex_;
+    State now_, passed_;
+  };
+  // What StartEarly did: whether its listing said nothing (quiet), and
+  // whether it loaded the records, holding back what the load said.
+  struct Early {
+    HeldMessages held;
+    bool quiet = true;
+    bool loaded = false;
+  };
+  // Waits for StartEarly, passing its progress on; nullopt without it.
+  std::optional<Early> TakeEarly();
+  static constexpr std::chrono::milliseconds kPassOnEvery{10};
   // Writes the snapshot of a full consolidation, or removes an old one when
   // this one cannot be trusted.
   // `read_ns`: when the files were read.
@@ -65,7 +138,7 @@ class ReporterStartup {
   void RememberDayFiles(QList<ConsolidatedFile>& sources);
   QString program_folder_;
   ReporterTables& tables_;
-  MessageBoxes& messages_;
+  MessageBoxes* messages_;
   StartupProgress* progress_;
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
@@ -84,6 +157,13 @@ class ReporterStartup {
   // the records whose TaskId appears more than once. Empty when all is well.
   QString unreadable_text_;
   QString repeated_text_;
+  QDateTime temporaries_before_;
+  std::thread early_thread_;
+  std::optional<Early> early_;
+  HandedProgress handed_;
+  std::atomic<bool> early_tried_ = false;  // the snapshot was tried
+  std::atomic<bool> early_warm_ = false;
+  std::atomic<bool> early_done_ = false;
 };
 
 // At most `shown` lines of a list, then how many more there are, so a

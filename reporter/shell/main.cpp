@@ -36,17 +36,16 @@ int main(int argc, char** argv) {
       program_folder,
       QRegularExpression(QStringLiteral("ravtotal\\.xml|ravtotal\\.snapshot|report\\.rvr")),
       started);
-  ravell::RemoveStaleTemporaries(program_folder + QStringLiteral("/Log"),
-                                 QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")), started,
-                                 true);
 
   // The progress window comes first and stays the main window: closing the
   // main window closes it, which ends the program.
   ravell::ProgressWindow progress;
-  ravell::ReporterWindow window({program_folder});
+  // The window's records start loading as it is built, the day logs'
+  // temporaries removed first.
+  ravell::ReporterWindow window({program_folder, nullptr, nullptr, true, started});
   bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
-  QObject::connect(progress.Timer1(), &QTimer::timeout, &window, [&] {
+  const auto tick = [&] {
     progress.Timer1()->stop();
     window.hide();
     if (window.InitForm1(progress)) {
@@ -60,7 +59,8 @@ int main(int argc, char** argv) {
       progress.close();
       QCoreApplication::quit();
     }
-  });
+  };
+  QObject::connect(progress.Timer1(), &QTimer::timeout, &window, tick);
   // Until the main window is ready, the progress window (or the message
   // shown in its place) is the one to come forward.
   QObject::connect(&instance, &ravell::ProgramInstance::ActivationRequested, &window, [&] {
@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
       ravell::BringToFront(progress.isVisible() ? &progress : nullptr);
     }
   });
-  progress.show();
+  if (window.LoadedFromSnapshot()) {
+    // Nothing left to wait for: the progress window would only flash.
+    QTimer::singleShot(0, &window, tick);
+  } else {
+    progress.show();
+  }
   return QApplication::exec();
 }

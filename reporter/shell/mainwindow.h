@@ -73,6 +73,9 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   void SetStatusTexts(const QString& panel0, const QString& panel1);
   QString StatusText(int panel) const;
   // Start-up work that waits until the window shows.
+  // Waits for the loading started with the window; true when it took the
+  // records of an unchanged Log folder from the snapshot.
+  bool LoadedFromSnapshot() { return app_.LoadedFromSnapshot(); }
   void FinishStartup() { app_.FinishStartup(); }
   ReporterTables& tables() { return app_.tables(); }
   ReporterAnalysis& analysis() { return app_.analysis(); }

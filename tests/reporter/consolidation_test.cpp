@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -182,26 +183,33 @@ TEST_F(ConsolidationTest, LinkedFolderThatLoopsIsWalkedOnce) {
   EXPECT_EQ(result.lines, 1);
 }
 
+// Consolidated at once, or on the loading thread while the windows are
+// built: the message and the progress reach the window all the same.
 TEST_F(ConsolidationTest, UnwritableTotalIsReportedAndRecordsStillLoad) {
   QByteArray second = kReporterLine;
   second.replace("20240101000001", "20240101000002");  // the same id twice would be noted
   Put("Log/2024/1/2024_1_1.tl", kReporterLine + second);
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("ravtotal.xml")));  // cannot be replaced
 
-  RecordingProgress progress;
-  ReporterTables tables;
-  ReporterStartup startup(dir_.path(), tables, messages_, &progress);
-  ASSERT_TRUE(startup.Run());
-  ASSERT_EQ(messages_.shown.size(), 1);
-  EXPECT_TRUE(messages_.shown[0].text.contains(dir_.path() + QStringLiteral("/ravtotal.xml")))
-      << messages_.shown[0].text.toStdString();
-  EXPECT_EQ(messages_.shown[0].icon, MsgIcon::kError);
-  EXPECT_EQ(tables.log_records.Count(), 2);
-  EXPECT_EQ(progress.steps, (QStringList{QStringLiteral("Consolidating days reports..."),
-                                         QStringLiteral("Translating XML to dataset..."),
-                                         QStringLiteral("Creating indexes...")}));
-  EXPECT_EQ(progress.last_maximum, 4);  // two text elements per record
-  EXPECT_EQ(progress.last_position, 4);
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early);
+    messages_.shown.clear();
+    RecordingProgress progress;
+    ReporterTables tables;
+    ReporterStartup startup(dir_.path(), tables, messages_, &progress);
+    if (early) startup.StartEarly();
+    ASSERT_TRUE(startup.Run());
+    ASSERT_EQ(messages_.shown.size(), 1);
+    EXPECT_TRUE(messages_.shown[0].text.contains(dir_.path() + QStringLiteral("/ravtotal.xml")))
+        << messages_.shown[0].text.toStdString();
+    EXPECT_EQ(messages_.shown[0].icon, MsgIcon::kError);
+    EXPECT_EQ(tables.log_records.Count(), 2);
+    EXPECT_EQ(progress.steps, (QStringList{QStringLiteral("Consolidating days reports..."),
+                                           QStringLiteral("Translating XML to dataset..."),
+                                           QStringLiteral("Creating indexes...")}));
+    EXPECT_EQ(progress.last_maximum, 4);  // two text elements per record
+    EXPECT_EQ(progress.last_position, 4);
+  }
 }
 
 TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAFewLines) {
@@ -230,6 +238,37 @@ TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAF
                                         "every copy is shown and counted:\n") +
                              repeated.join(u'\n') + QStringLiteral("\nand 2 more files")}));
   EXPECT_EQ(messages_.shown.value(0).icon, MsgIcon::kWarning);
+}
+
+// A day log's temporary left by a killed save goes before the folder is
+// listed, whether the listing is made early on its own thread or by Run; one
+// written after the start may be another program's save on its way.
+TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedBeforeTheListing) {
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early);
+    Put("Log/2024/1/2024_1_2.tl", kReporterLine);
+    Put("Log/2024/1/2024_1_2.tl.AbCdEf", kReporterLine);
+    const QString stale = dir_.path() + "/Log/2024/1/2024_1_2.tl.AbCdEf";
+    const QString fresh = dir_.path() + "/Log/2024/1/2024_1_3.tl.GhIjKl";
+    Put("Log/2024/1/2024_1_3.tl.GhIjKl", kReporterLine);
+    const auto set_time = [](const QString& path, int seconds_from_now) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_from_now),
+                                   QFileDevice::FileModificationTime));
+    };
+    set_time(stale, -60);
+    set_time(fresh, 60);
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    ReporterTables tables;
+    ReporterStartup startup(dir_.path(), tables, messages_);
+    startup.RemoveTemporariesBefore(started);
+    if (early) startup.StartEarly();
+    ASSERT_TRUE(startup.Run());
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_EQ(tables.log_records.record_count(), 1);
+  }
 }
 
 TEST(MessageBoxTest, AnyTextFitsTheScreen) {

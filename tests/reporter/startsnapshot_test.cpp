@@ -65,14 +65,17 @@ class StartSnapshotTest : public ::testing::Test {
     }
   }
 
+  // `early`: the folder is listed and the snapshot read on a thread first,
+  // as the program does while its windows are built.
   Outcome Start(bool use_snapshot = true, bool plain_load = false,
-                const ConsolidateLoadOptions& options = {}) {
+                const ConsolidateLoadOptions& options = {}, bool early = false) {
     ReporterTables tables;
     RecordingMessages messages;
     ReporterStartup startup(dir_.path(), tables, messages);
     startup.SetUseSnapshot(use_snapshot);
     startup.SetPlainLoad(plain_load);
     startup.SetLoadOptions(options);
+    if (early) startup.StartEarly();
     Outcome outcome;
     if (!startup.Run()) return outcome;
     outcome.warm = startup.result().warm;
@@ -139,6 +142,10 @@ TEST_F(StartSnapshotTest, AnUnchangedFolderLoadsFromTheSnapshotExactlyAsInFull) 
   const Outcome warm = Start();
   EXPECT_TRUE(warm.warm);
   EXPECT_EQ(warm.state, full.state);
+  const Outcome early = Start(true, false, {}, true);
+  EXPECT_TRUE(early.warm);
+  EXPECT_EQ(early.state, full.state);
+  EXPECT_EQ(early.total, full.total);
   EXPECT_EQ(first.state, full.state);
   EXPECT_EQ(warm.total, full.total);
   // Its bytes are already right: not written again.
@@ -217,13 +224,15 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
              QLocale(locale.language() == QLocale::German ? QLocale::French : QLocale::German));
        }},
   };
+  bool early = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QLocale::setDefault(locale);
     ASSERT_FALSE(Start().state.isEmpty());  // leaves a snapshot of the folder as it is
     ASSERT_TRUE(Start().warm);
     c.change();
-    const Outcome after = Start();
+    early = !early;  // the snapshot checked on the program's early thread, or at once
+    const Outcome after = Start(true, false, {}, early);
     EXPECT_FALSE(after.warm);
     const Outcome full = Start(false);
     EXPECT_EQ(after.state, full.state);
@@ -285,6 +294,12 @@ TEST_F(StartSnapshotTest, TheOnePassLoadGivesWhatThePlainLoadGives) {
       EXPECT_EQ(one_pass.state, plain.state);
       EXPECT_EQ(one_pass.total, plain.total);
     }
+    // On the loading thread, its messages shown afterwards in their order.
+    QFile::remove(StartSnapshotPath(dir_.path()));
+    const Outcome early = Start(true, false, {}, true);
+    EXPECT_FALSE(early.warm);
+    EXPECT_EQ(early.state, plain.state);
+    EXPECT_EQ(early.total, plain.total);
   }
 }
 

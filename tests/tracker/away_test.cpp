@@ -228,9 +228,9 @@ TEST_F(AwayTest, KeptTimeOverTwoMidnightsLeavesNoDayEmpty) {
   WorkUntil(third, 1, 0);
   session().StopButtonClick();
   EXPECT_EQ(Records(kDay), QStringList{"23:00:00-0:00:00 (1:00:00) Design"});
-  const QStringList middle = Records(kNext);
-  ASSERT_EQ(middle.size(), 1);
-  EXPECT_TRUE(middle[0].startsWith("0:00:00-")) << middle[0].toStdString();
+  // The whole day, as two rows: one would read back as no time at all.
+  EXPECT_EQ(Records(kNext), (QStringList{"0:00:00-12:00:00 (12:00:00) Design",
+                                         "12:00:00-0:00:00 (12:00:00) Design"}));
   EXPECT_EQ(Records(third), QStringList{"0:00:00-1:00:00 (1:00:00) Design"});
 }
 

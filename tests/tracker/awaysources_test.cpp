@@ -154,6 +154,31 @@ class AwaySourcesTest : public QObject {
     QCOMPARE(ui.pending, 1);
     tracker.away().SetUi(nullptr);
   }
+
+  // logind's signal is listened to only while sleep detection is on, and
+  // follows the option as it changes.
+  void SleepSignalFollowsTheOption() {
+    QTemporaryDir folder;
+    WriteFileAtomic(folder.path() + "/ravell.ini", "[Storage]\r\nTarget=Log\r\n");
+    ManualClock clock(EncodeDate(QDate(2004, 3, 7)) + EncodeTime(9, 0, 0));
+    testing::RecordingMessages messages;
+    Tracker tracker({folder.path(), &clock, &messages, {}});
+    tracker.Start(nullptr);
+    SleepSignals sleep(tracker.away());
+    tracker.away().SetSleepListener([&sleep](bool on) { sleep.Listen(on); });
+    const auto tick = [&] {
+      clock.Advance(kOneSecond);
+      tracker.Timer1Timer();
+    };
+    tick();
+    QVERIFY(!sleep.connected());
+    for (const char* value : {"Yes", "No", "Yes"}) {
+      tracker.settings().Write("Options", "SleepDetection", value);
+      tick();
+      QCOMPARE(sleep.connected(), QByteArray(value) == "Yes");
+    }
+    tracker.away().SetSleepListener(nullptr);
+  }
 };
 
 }  // namespace ravell

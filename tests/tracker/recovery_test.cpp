@@ -231,6 +231,64 @@ TEST_F(RecoveryTest, IntervalAcrossMidnightIsSplitIntoBothDays) {
   }
 }
 
+// A question about time away holds the rollover, so a killed run can leave an
+// interval over several midnights: every day gets its part, as the rollover
+// gives it day by day, and the parts join up to exactly the interval.
+TEST_F(RecoveryTest, IntervalOverSeveralMidnightsGivesEveryDayItsPart) {
+  const DateTime d1 = EncodeDate(kDay);
+  for (const int midnights : {2, 3}) {
+    for (const int restart_after : {0, 1}) {  // today's log in memory, or all days on disk
+      SCOPED_TRACE(QString("%1 midnights, restart after %2")
+                       .arg(midnights)
+                       .arg(restart_after)
+                       .toStdString());
+      QDir(Path("Log")).removeRecursively();
+      const QDate last_day = kDay.addDays(midnights);
+      const DateTime start = d1 + EncodeTime(23, 50, 0);
+      const DateTime last = EncodeDate(last_day) + EncodeTime(0, 20, 0);
+      LeaveRecoveryFile(RecoveryPath(), "Design", "20040307123456", start, last);
+      messages_.answer = MsgResult::kYes;
+      Start(last_day.addDays(restart_after), QTime(8, 0));
+      EXPECT_FALSE(QFile::exists(RecoveryPath()));
+      EXPECT_EQ(messages_.shown.size(), 1);
+      messages_.shown.clear();
+
+      EXPECT_EQ(Records(kDay),
+                QStringList{"23:50:00-0:00:00 (0:10:00) Design Acme 20040307123456"});
+      qint64 covered_to = UtcMsOfLocal(start);
+      for (QDate day = kDay; day <= last_day; day = day.addDays(1)) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const QList<DayLogRecord> records = ReadDayLogRecords(File(day)).records;
+        // A whole day as two records split at noon: one would read as no time.
+        const bool whole = day > kDay && day < last_day;
+        ASSERT_EQ(records.size(), whole ? 2 : 1);
+        for (const DayLogRecord& r : records) {
+          EXPECT_EQ(r.rate, 2000);
+          EXPECT_EQ(r.name, "Design");
+          if (day > kDay) {
+            // Each following day under its own id, as the rollover names it.
+            EXPECT_TRUE(r.task_id.startsWith(day.toString("yyyyMMdd").toLatin1()))
+                << r.task_id.data();
+          }
+          // Starts where the one before ended; its time is the time between.
+          const DateTime day_start = EncodeDate(day);
+          const DateTime begin = day_start + ParseTime(FromFileText(r.time_start));
+          EXPECT_EQ(UtcMsOfLocal(begin), covered_to);
+          DateTime end = day_start + ParseTime(FromFileText(r.time_end));
+          if (end <= begin) end = EncodeDate(day.addDays(1));
+          EXPECT_EQ(ToMilliseconds(ParseTime(FromFileText(r.time_delta))),
+                    UtcMsOfLocal(end) - UtcMsOfLocal(begin));
+          covered_to = UtcMsOfLocal(end);
+        }
+        EXPECT_EQ(covered_to, UtcMsOfLocal(day < last_day ? EncodeDate(day.addDays(1)) : last));
+      }
+      EXPECT_EQ(covered_to, UtcMsOfLocal(last));
+      EXPECT_EQ(Records(last_day)[0].left(26), "0:00:00-0:20:00 (0:20:00) ");
+      tracker_.reset();
+    }
+  }
+}
+
 TEST_F(RecoveryTest, YesterdaysFileGrowsItsAutoSavedRecordAndKeepsTheRestByteForByte) {
   const QByteArray before =
       DayLogLine(kDay, "8:00:00", "9:00:00", "1:00:00", "Mail", "Acme", "20040307000001", "999");

@@ -271,6 +271,22 @@ TEST_F(SessionTest, MidnightClosesTheIntervalInTheOldDayAndGoesOnFromMidnight) {
   EXPECT_EQ(Records(kDay), QStringList{"23:50:00-0:00:00 (0:10:00) Design"});
 }
 
+// A duration text wraps at 24 hours, so a row over a whole day would read
+// back as no time at all: the day keeps its hours as two rows.
+TEST_F(SessionTest, ATaskRunningThroughAWholeDayKeepsItsHours) {
+  Start("[Storage]\r\nTarget=Log\r\n", QTime(23, 50));
+  session().NewTask("Acme", "Design");
+  for (int day = 1; day <= 2; ++day) {
+    clock_.Set(kDay.addDays(day), QTime(0, 0, 1));
+    tracker_->Timer1Timer();
+  }
+  EXPECT_EQ(Records(kDay.addDays(1)), (QStringList{"0:00:00-12:00:00 (12:00:00) Design",
+                                                   "12:00:00-0:00:00 (12:00:00) Design"}));
+  clock_.Set(kDay.addDays(2), QTime(0, 30));
+  session().StopButtonClick();
+  EXPECT_EQ(Records(kDay.addDays(2)), QStringList{"0:00:00-0:30:00 (0:30:00) Design"});
+}
+
 TEST_F(SessionTest, PausedAtMidnightRunsOnInTheNewDay) {
   Start("[Storage]\r\nTarget=Log\r\n", QTime(23, 0));
   session().NewTask("Acme", "Design");

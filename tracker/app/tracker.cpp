@@ -275,7 +275,7 @@ void Tracker::CloseNotesSession() {
 Tracker::TickAction Tracker::Timer1Timer() {
   // Time away is noticed first: while it is asked about, a new day waits.
   if (started_) {
-    away_.SetIdleWanted(reminders_.WantsIdle());
+    away_.SetIdleWanted(reminders_.ReadOptions());
     away_.Tick();
   }
   session_.RolloverIfNewDay();
@@ -285,7 +285,7 @@ Tracker::TickAction Tracker::Timer1Timer() {
     return TickAction::kRunSetup;
   }
   session_.Tick();
-  if (started_) reminders_.Tick(away_.last_idle_ms());
+  if (started_) reminders_.Tick(away_.last_idle_ms(), away_.idle_time());
   return TickAction::kNone;
 }
 

@@ -30,18 +30,19 @@ AwayWatch::AwayWatch(TaskSession& session, DayLog& log, const Clock& clock,
                      const Settings& settings, MessageBoxes& messages)
     : session_(session), log_(log), clock_(clock), settings_(settings), messages_(messages) {}
 
-bool AwayWatch::Running() const {
-  return session_.state() == SessionState::kRunning && !session_.pause_dialog_open();
-}
-
 void AwayWatch::Tick() {
   const Moment now = clock_.Read();
   const QString options = QStringLiteral("Options");
   const bool sleep_on = settings_.IsYes(options, QStringLiteral("SleepDetection"));
-  std::optional<DateTime> idle_time;
-  if (settings_.IsYes(options, QStringLiteral("IdleDetection"))) {
-    idle_time = idle_time_.ReadPositive(settings_, messages_);
+  if (listen_sleep_ && sleep_told_ != sleep_on) {
+    sleep_told_ = sleep_on;
+    listen_sleep_(sleep_on);
   }
+  idle_time_now_.reset();
+  if (settings_.IsYes(options, QStringLiteral("IdleDetection"))) {
+    idle_time_now_ = idle_time_.ReadPositive(settings_, messages_);
+  }
+  const std::optional<DateTime> idle_time = idle_time_now_;
 
   if (sleep_on && last_tick_ && MsBetween(*last_tick_, now) > kSleepGapMs) {
     const Moment asleep = sleep_began_.value_or(*last_tick_);
@@ -98,7 +99,7 @@ void AwayWatch::Returned(const Moment& end, qint64 least_ms) {
   away_since_.reset();
   woke_at_.reset();
   // Stopped or paused: nothing ran, nothing to ask.
-  if (!Running()) return;
+  if (!session_.TaskRunning()) return;
   if (MsBetween(log_.interval_start, start) < 0) start = log_.interval_start;
   if (MsBetween(start, end) < least_ms) return;
   const LogRow& row = log_.Row(log_.row_count() - 1);
@@ -108,7 +109,7 @@ void AwayWatch::Returned(const Moment& end, qint64 least_ms) {
 }
 
 void AwayWatch::UpdateHold() {
-  session_.HoldRollover(Running() && (away_since_ || !pending_.isEmpty() || asking_));
+  session_.HoldRollover(session_.TaskRunning() && (away_since_ || !pending_.isEmpty() || asking_));
 }
 
 void AwayWatch::AskPending() {
@@ -116,7 +117,7 @@ void AwayWatch::AskPending() {
   // The running task must still be the one the question is about, from
   // before the absence ended.
   const auto still_runs = [this](const Pending& p) {
-    if (!Running()) return false;
+    if (!session_.TaskRunning()) return false;
     const LogRow& row = log_.Row(log_.row_count() - 1);
     return row.task == p.task && row.project == p.project &&
            MsBetween(log_.interval_start, p.end) > 0;
@@ -129,10 +130,6 @@ void AwayWatch::AskPending() {
   }
   const Pending p = pending_.first();
   AwayQuestion question;
-  question.start = p.start;
-  question.end = p.end;
-  question.task = p.task;
-  question.project = p.project;
   question.text = QStringLiteral("You were away from %1 to %2 (%3) while %4 (%5) was running.")
                       .arg(FormatTime(p.start.local), FormatTime(p.end.local),
                            HoursText(MsBetween(p.start, p.end)), p.task, p.project);

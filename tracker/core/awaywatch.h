@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "common/clock.h"
@@ -24,10 +25,6 @@ class IdleSource {
 
 // What the question about time away shows.
 struct AwayQuestion {
-  Moment start;
-  Moment end;
-  QString task;
-  QString project;
   QString text;          // "You were away from ... was running."
   QString stop_caption;  // "Stop at <start>"
 };
@@ -68,6 +65,12 @@ class AwayWatch {
 
   void SetIdleSource(IdleSource* source) { idle_source_ = source; }
   void SetUi(AwayUi* ui) { ui_ = ui; }
+  // Told at the first tick and whenever SleepDetection changes: whether the
+  // system's sleep signal is wanted.
+  void SetSleepListener(std::function<void(bool)> listen) {
+    listen_sleep_ = std::move(listen);
+    sleep_told_.reset();
+  }
 
   // Every tick, before the midnight rollover.
   void Tick();
@@ -83,6 +86,9 @@ class AwayWatch {
   bool asking() const { return asking_; }
   // The idle reading of the last tick, if any (reminders use it).
   std::optional<qint64> last_idle_ms() const { return last_idle_ms_; }
+  // IdleTime while idle detection is on and it is a time, as the last tick
+  // read it (reminders use it).
+  std::optional<DateTime> idle_time() const { return idle_time_now_; }
   // Whether the idle source is read at all (a feature needs it).
   void SetIdleWanted(bool wanted) { idle_wanted_ = wanted; }
 
@@ -95,7 +101,6 @@ class AwayWatch {
   };
   void Returned(const Moment& end, qint64 least_ms);
   void UpdateHold();
-  bool Running() const;
 
   TaskSession& session_;
   DayLog& log_;
@@ -104,6 +109,8 @@ class AwayWatch {
   MessageBoxes& messages_;
   IdleSource* idle_source_ = nullptr;
   AwayUi* ui_ = nullptr;
+  std::function<void(bool)> listen_sleep_;
+  std::optional<bool> sleep_told_;  // what listen_sleep_ was last told
   PeriodSetting idle_time_{
       QStringLiteral("IdleTime"),
       QStringLiteral("Idle detection is off: IdleTime in ravell.ini is wrong.")};
@@ -112,6 +119,7 @@ class AwayWatch {
   std::optional<Moment> woke_at_;      // the end of a sleep within the absence
   std::optional<Moment> sleep_began_;  // told by the system, not yet woken
   std::optional<qint64> last_idle_ms_;
+  std::optional<DateTime> idle_time_now_;
   QList<Pending> pending_;
   bool asking_ = false;
   bool idle_wanted_ = false;

@@ -193,8 +193,7 @@ void Recovery::Sync(const Moment& now) {
   const LogRow* running = nullptr;
   // Paused: the interval ended at the pause and was saved; the pause itself
   // is no work until the user says so, just as Stop while paused drops it.
-  if (store_.storage_target() != StorageTarget::kNone &&
-      session.state() == SessionState::kRunning && !session.pause_dialog_open() && !log.stopped) {
+  if (store_.storage_target() != StorageTarget::kNone && session.TaskRunning() && !log.stopped) {
     const LogRow& last = log.Row(log.row_count() - 1);
     if (!last.task.isEmpty() && !last.project.isEmpty() && !last.task_id.isEmpty()) {
       running = &last;
@@ -279,17 +278,32 @@ void Recovery::RecoverAtStart() {
     return;
   }
   try {
-    const QDate first_day = DateOf(i.start.local);
-    const QDate last_day = DateOf(i.last.local);
-    if (last_day > first_day) {
-      // As the midnight rollover splits it: the record ends with its day, and
-      // the task goes on from the start of the last day under a new id.
-      SavePart(i.task, i.project, i.task_id, i.start,
-               MomentOfLocal(EncodeDate(first_day.addDays(1))));
-      SavePart(i.task, i.project, NewTaskId(last_day), MomentOfLocal(EncodeDate(last_day)), i.last);
-    } else {
-      SavePart(i.task, i.project, i.task_id, i.start, i.last);
+    // As the rollover splits it day by day: each record ends with its day,
+    // and the task goes on from the start of each following day under a new
+    // id, so a question about time away that held the rollover over several
+    // midnights leaves no day between without its part.
+    // A whole day is kept as two records split at noon, as the rollover
+    // keeps it: a duration text wraps at 24 hours.
+    const auto save_day_part = [&](const QString& task_id, const Moment& from, const Moment& to) {
+      const QDate day = DateOf(from.local);
+      const Moment noon = MomentOfLocal(EncodeDate(day) + EncodeTime(12, 0, 0));
+      if (ToMilliseconds(Elapsed(from, to)) >= kMsPerDay &&
+          ToMilliseconds(Elapsed(from, noon)) > 0) {
+        SavePart(i.task, i.project, task_id, from, noon);
+        SavePart(i.task, i.project, NewTaskId(day), noon, to);
+      } else {
+        SavePart(i.task, i.project, task_id, from, to);
+      }
+    };
+    Moment from = i.start;
+    QString task_id = i.task_id;
+    for (QDate day = DateOf(i.start.local); day < DateOf(i.last.local); day = day.addDays(1)) {
+      const Moment midnight = MomentOfLocal(EncodeDate(day.addDays(1)));
+      save_day_part(task_id, from, midnight);
+      from = midnight;
+      task_id = NewTaskId(day.addDays(1));
     }
+    save_day_part(task_id, from, i.last);
   } catch (const Error& e) {
     const QString kept = KeepAside(QStringLiteral(".unsaved"));
     QString text = e.message();

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "awaywatch.h"
-#include "common/error.h"
 #include "common/settings.h"
-#include "common/timetext.h"
 #include "daylog.h"
 #include "tasksession.h"
 
@@ -20,33 +18,27 @@ Reminders::Reminders(TaskSession& session, DayLog& log, const Clock& clock,
       messages_(messages),
       last_tick_(clock.Read()) {}
 
-bool Reminders::WantsIdle() {
-  return !settings_.Read(QStringLiteral("Options"), QStringLiteral("RemindNoTask")).isEmpty();
+bool Reminders::ReadOptions() {
+  no_task_period_ = no_task_.ReadPositive(settings_, messages_);
+  long_task_period_ = long_task_.ReadPositive(settings_, messages_);
+  return no_task_period_.has_value();
 }
 
-void Reminders::Tick(std::optional<qint64> idle_ms) {
+void Reminders::Tick(std::optional<qint64> idle_ms, std::optional<DateTime> idle_time) {
   const Moment now = clock_.Read();
   const qint64 step =
       last_tick_ ? std::clamp<qint64>(ToMilliseconds(Elapsed(*last_tick_, now)), 0, kLongestStepMs)
                  : 0;
   last_tick_ = now;
-  const bool running = session_.state() == SessionState::kRunning && !session_.pause_dialog_open();
+  const bool running = session_.TaskRunning();
 
-  const std::optional<DateTime> no_task = no_task_.ReadPositive(settings_, messages_);
+  const std::optional<DateTime>& no_task = no_task_period_;
   if (running || !no_task) {
     idle_without_task_ms_ = 0;
   } else {
-    // Active: input within IdleTime when idle detection is on, else a few minutes.
-    qint64 active_ms = kActiveMs;
-    if (settings_.IsYes(QStringLiteral("Options"), QStringLiteral("IdleDetection"))) {
-      // A bad IdleTime is said by the away watch; here it only means the default.
-      try {
-        const qint64 ms = ToMilliseconds(
-            ParseTime(settings_.Read(QStringLiteral("Options"), QStringLiteral("IdleTime"))));
-        if (ms >= 1000) active_ms = ms;
-      } catch (const ConvertError&) {
-      }
-    }
+    // Active: input within IdleTime when idle detection is on (a bad one was
+    // said by the away watch and means the default), else a few minutes.
+    const qint64 active_ms = idle_time ? ToMilliseconds(*idle_time) : kActiveMs;
     if (!idle_ms || *idle_ms < active_ms) idle_without_task_ms_ += step;
     if (idle_without_task_ms_ >= ToMilliseconds(*no_task)) {
       idle_without_task_ms_ = 0;
@@ -54,7 +46,7 @@ void Reminders::Tick(std::optional<qint64> idle_ms) {
     }
   }
 
-  const std::optional<DateTime> long_task = long_task_.ReadPositive(settings_, messages_);
+  const std::optional<DateTime>& long_task = long_task_period_;
   if (!running || !long_task) {
     run_since_.reset();
     return;

@@ -36,10 +36,12 @@ class Reminders {
             MessageBoxes& messages);
 
   void SetNotifier(Notifier* notifier) { notifier_ = notifier; }
-  // Whether RemindNoTask is on, so the desktop's idle time is read.
-  bool WantsIdle();
-  // Every tick, with the desktop's idle time if known.
-  void Tick(std::optional<qint64> idle_ms);
+  // Reads the reminders' options, once a tick before the away watch's tick;
+  // gives whether RemindNoTask is on, so the desktop's idle time is read.
+  bool ReadOptions();
+  // Every tick after ReadOptions, with the desktop's idle time if known and
+  // IdleTime as the away watch read it when idle detection is on.
+  void Tick(std::optional<qint64> idle_ms, std::optional<DateTime> idle_time);
 
  private:
   TaskSession& session_;
@@ -54,6 +56,7 @@ class Reminders {
   PeriodSetting long_task_{QStringLiteral("RemindLongTask"),
                            QStringLiteral("The reminder RemindLongTask in ravell.ini is off: it "
                                           "is wrong.")};
+  std::optional<DateTime> no_task_period_, long_task_period_;  // as ReadOptions found them
   std::optional<Moment> last_tick_;
   qint64 idle_without_task_ms_ = 0;  // active time with no task running
   // The task whose run is timed, since when, and the next reminder's length.

@@ -29,6 +29,10 @@ SessionState TaskSession::state() const {
   return commands_.pause_down ? SessionState::kPaused : SessionState::kRunning;
 }
 
+bool TaskSession::TaskRunning() const {
+  return state() == SessionState::kRunning && !pause_dialog_open_;
+}
+
 int TaskSession::SessionRow() const {
   const DayLog& log = log_;
   switch (state()) {
@@ -471,6 +475,14 @@ void TaskSession::RolloverDay(const Moment* resume_at, QDate to_day) {
       task = log.Item(log.current_task).task;
       project = log.Item(log.current_task).project;
     }
+    // A duration text wraps at 24 hours: a row that ran the whole day would
+    // read back as no time at all. Such a day is kept as two rows, split at noon.
+    const Moment noon = near_now(EncodeDate(log_date_) + EncodeTime(12, 0, 0));
+    if (state() == SessionState::kRunning && !task.isEmpty() && !project.isEmpty() &&
+        ToMilliseconds(Elapsed(log.interval_start, midnight)) >= kMsPerDay &&
+        ToMilliseconds(Elapsed(log.interval_start, noon)) > 0) {
+      StartTask(project, task, false, noon);
+    }
     StopAt(midnight);
   }
   log.Clear();
@@ -505,9 +517,7 @@ void TaskSession::ReachDay(const QDate& day) {
 
 void TaskSession::ResolveAbsence(AbsenceAnswer answer, Moment start, const Moment& end,
                                  const QString& project, const QString& task) {
-  if (answer == AbsenceAnswer::kKeep || state() != SessionState::kRunning || pause_dialog_open_) {
-    return;
-  }
+  if (answer == AbsenceAnswer::kKeep || !TaskRunning()) return;
   DayLog& log = log_;
   if (ToMilliseconds(Elapsed(log.interval_start, start)) < 0) start = log.interval_start;
   if (ToMilliseconds(Elapsed(start, end)) <= 0) return;

@@ -82,6 +82,8 @@ class TaskSession {
   QDate log_date() const { return log_date_; }
   void SetLogDate(const QDate& date) { log_date_ = date; }
   bool pause_dialog_open() const { return pause_dialog_open_; }
+  // A task runs and no pause dialog waits for an answer.
+  bool TaskRunning() const;
   // The session's own row: the running row, or while paused the row the
   // pause closed (records inserted later may follow it); -1 when stopped.
   int SessionRow() const;

@@ -1,7 +1,6 @@
 #include "awayshell.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -20,6 +19,7 @@ namespace {
 
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+constexpr int kBusTimeoutMs = 2000;
 
 }  // namespace
 
@@ -33,7 +33,9 @@ AwayShell::AwayShell(Tracker& tracker, QWidget* window, QSystemTrayIcon* tray,
   tracker_.away().SetUi(this);
   tracker_.away().SetIdleSource(&idle_);
   tracker_.reminders().SetNotifier(this);
-  sleep_ = new SleepSignals(tracker_.away(), this);
+  // Connected only while sleep detection is on, following the option.
+  auto* sleep = new SleepSignals(tracker_.away(), this);
+  tracker_.away().SetSleepListener([sleep](bool on) { sleep->Listen(on); });
   QDBusConnection::sessionBus().connect(kNotifications, kNotificationsPath, kNotifications,
                                         QStringLiteral("ActionInvoked"), this,
                                         SLOT(ActionInvoked(uint, QString)));
@@ -44,6 +46,7 @@ AwayShell::~AwayShell() {
   // The tracker outlives the window in tests.
   tracker_.away().SetUi(nullptr);
   tracker_.away().SetIdleSource(nullptr);
+  tracker_.away().SetSleepListener(nullptr);
   tracker_.reminders().SetNotifier(nullptr);
 }
 
@@ -60,11 +63,9 @@ void AwayShell::AbsencePending() {
 std::optional<AwayReply> AwayShell::AskAway(const AwayQuestion& question) {
   for (;;) {
     QPointer<AwayDialog> dialog = new AwayDialog(question, window_);
-    open_question_ = dialog;
     // Also from the tray: the question comes to the front, the window stays as it is.
     QTimer::singleShot(0, dialog, [] { BringToFront(nullptr); });
     const int result = dialog->exec();
-    open_question_ = nullptr;
     if (!dialog) return std::nullopt;  // shut down meanwhile
     delete dialog;
     switch (result) {
@@ -91,13 +92,37 @@ std::optional<AwayReply> AwayShell::AskAway(const AwayQuestion& question) {
 }
 
 void AwayShell::Notify(const QString& text) {
-  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-  if (!bus || !bus->isServiceRegistered(kNotifications).value()) {
-    if (QSystemTrayIcon::supportsMessages() && tray_->isVisible()) {
-      tray_->showMessage(QStringLiteral("Ravell"), text, QSystemTrayIcon::Information);
-    }
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    TrayMessage(text);
     return;
   }
+  // Whether a notification server runs is asked without waiting: a hung bus
+  // must not hold up the tick. No answer in time means the tray's balloon.
+  QDBusMessage has_owner = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+  has_owner << kNotifications;
+  auto* asked = new QDBusPendingCallWatcher(bus.asyncCall(has_owner, kBusTimeoutMs), this);
+  connect(asked, &QDBusPendingCallWatcher::finished, this,
+          [this, text](QDBusPendingCallWatcher* w) {
+            const QDBusPendingReply<bool> reply = *w;
+            w->deleteLater();
+            if (reply.isValid() && reply.value()) {
+              SendNotification(text);
+            } else {
+              TrayMessage(text);
+            }
+          });
+}
+
+void AwayShell::TrayMessage(const QString& text) {
+  if (QSystemTrayIcon::supportsMessages() && tray_->isVisible()) {
+    tray_->showMessage(QStringLiteral("Ravell"), text, QSystemTrayIcon::Information);
+  }
+}
+
+void AwayShell::SendNotification(const QString& text) {
   QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
                                                      kNotifications, QStringLiteral("Notify"));
   // The reminder before is replaced, not piled up.

@@ -25,9 +25,6 @@ class AwayShell : public QObject, private AwayUi, private Notifier {
             std::function<void()> show_window);
   ~AwayShell() override;
 
-  const QString& idle_source_name() const { return idle_.name(); }
-  QWidget* open_question() const { return open_question_; }
-
  private slots:
   void ActionInvoked(uint id, const QString& action);
 
@@ -35,14 +32,14 @@ class AwayShell : public QObject, private AwayUi, private Notifier {
   void AbsencePending() override;
   std::optional<AwayReply> AskAway(const AwayQuestion& question) override;
   void Notify(const QString& text) override;
+  void SendNotification(const QString& text);
+  void TrayMessage(const QString& text);
 
   Tracker& tracker_;
   QWidget* window_;
   QSystemTrayIcon* tray_;
   std::function<void()> show_window_;
   DesktopIdleSource idle_;
-  SleepSignals* sleep_ = nullptr;
-  QWidget* open_question_ = nullptr;
   bool ask_queued_ = false;
   uint notification_id_ = 0;
 };

@@ -112,11 +112,21 @@ std::unique_ptr<IdleSource> MakeIdleSource(QString* name) {
   return nullptr;
 }
 
-SleepSignals::SleepSignals(AwayWatch& watch, QObject* parent) : QObject(parent), watch_(watch) {
-  connected_ = QDBusConnection::systemBus().connect(
-      QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-      SLOT(PrepareForSleep(bool)));
+SleepSignals::SleepSignals(AwayWatch& watch, QObject* parent) : QObject(parent), watch_(watch) {}
+
+void SleepSignals::Listen(bool on) {
+  if (on == connected_) return;
+  const QString service = QStringLiteral("org.freedesktop.login1");
+  const QString path = QStringLiteral("/org/freedesktop/login1");
+  const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
+  const QString name = QStringLiteral("PrepareForSleep");
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (on) {
+    connected_ = bus.connect(service, path, interface, name, this, SLOT(PrepareForSleep(bool)));
+  } else {
+    bus.disconnect(service, path, interface, name, this, SLOT(PrepareForSleep(bool)));
+    connected_ = false;
+  }
 }
 
 void SleepSignals::PrepareForSleep(bool going) { watch_.PrepareForSleep(going); }

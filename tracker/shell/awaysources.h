@@ -43,23 +43,24 @@ class DesktopIdleSource : public IdleSource {
   std::optional<qint64> IdleMs() override {
     if (!probed_) {
       probed_ = true;
-      source_ = MakeIdleSource(&name_);
+      QString name;
+      source_ = MakeIdleSource(&name);
     }
     return source_ ? source_->IdleMs() : std::nullopt;
   }
-  const QString& name() const { return name_; }
 
  private:
   bool probed_ = false;
   std::unique_ptr<IdleSource> source_;
-  QString name_;
 };
 
-// logind's PrepareForSleep on the system bus, handed to the away watch.
+// logind's PrepareForSleep on the system bus, handed to the away watch while
+// listening (sleep detection is on).
 class SleepSignals : public QObject {
   Q_OBJECT
  public:
   SleepSignals(AwayWatch& watch, QObject* parent = nullptr);
+  void Listen(bool on);
   bool connected() const { return connected_; }
 
  private slots:
