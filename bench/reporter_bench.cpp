@@ -133,6 +133,26 @@ void BM_ReporterWarmStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ReporterWarmStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The warm start's read of the snapshot alone: the check of every listed
+// file and the records, texts and key orders taken from it.
+void BM_ReadStartSnapshot(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  ReporterTables tables;
+  ReporterStartup(folder, tables, messages).Run();
+  const DayLogListing listing = ListDayLogs(folder, messages);
+  const FileStat total = StatFile(folder + QStringLiteral("/ravtotal.xml"));
+  for (auto _ : state) {
+    StartSnapshot snapshot;
+    if (!ReadStartSnapshot(StartSnapshotPath(folder), listing, total, &snapshot,
+                           tables.log_records)) {
+      state.SkipWithError("snapshot refused");
+    }
+  }
+  state.counters["MB"] = static_cast<double>(QFileInfo(StartSnapshotPath(folder)).size()) / 1e6;
+}
+BENCHMARK(BM_ReadStartSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_ReadAndConcatenate(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);
   // The file list is not timed: the baseline does only the reading and writing.

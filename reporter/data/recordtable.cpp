@@ -6,6 +6,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "common/error.h"
 #include "common/money.h"
 #include "common/timetext.h"
+#include "rawbytes.h"
 
 namespace ravell {
 
@@ -320,8 +322,14 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
       low = min->i;
       high = max->i;
     }
-    // One more value below the lowest stands for "no value".
-    const quint64 span = static_cast<quint64>(high - low) + 2;
+    // One more value below the lowest stands for "no value". Spans near the
+    // whole 64 bits (only from damaged values) take the general path.
+    const quint64 difference = static_cast<quint64>(high) - static_cast<quint64>(low);
+    if (difference > (quint64{1} << 62)) {
+      packable = false;
+      break;
+    }
+    const quint64 span = difference + 2;
     int width = 1;
     while (width < 64 && (quint64{1} << width) < span) ++width;
     bits += width;
@@ -793,83 +801,109 @@ void RecordTable::Clear() {
   Changed();
 }
 
-void RecordTable::SaveRecords(QDataStream& out) const {
-  out << qint32(field_count()) << qint32(records_);
+void RecordTable::SaveRecords(RawWriter& out) const {
+  out.Value<qint32>(field_count());
+  out.Value<qint32>(records_);
   for (int f = 0; f < field_count(); ++f) {
     const Column& column = columns_[static_cast<size_t>(f)];
-    out << fields_[f].name << qint32(fields_[f].type);
-    out.writeRawData(reinterpret_cast<const char*>(column.cells.data()),
-                     static_cast<int>(column.cells.size() * sizeof(Cell)));
-    out << bool(!column.null.empty());
-    if (!column.null.empty()) {
-      out.writeRawData(reinterpret_cast<const char*>(column.null.data()),
-                       static_cast<int>(column.null.size()));
+    out.Text(fields_[f].name);
+    out.Value<qint32>(qint32(fields_[f].type));
+    out.Bytes(column.cells.data(), static_cast<qint64>(column.cells.size() * sizeof(Cell)));
+    out.Value<quint8>(!column.null.empty());
+    if (!column.null.empty())
+      out.Bytes(column.null.data(), static_cast<qint64>(column.null.size()));
+    if (!column.pool) {
+      out.Value<qint64>(-1);
+      continue;
     }
-    const qint32 texts = column.pool ? column.pool->size() : -1;
-    out << texts;
-    for (qint32 t = 0; t < texts; ++t) out << column.pool->Text(t);
+    // Lengths (-1: a null text), then every text's units each followed by a 0.
+    const std::vector<QString>& texts = column.pool->texts_;
+    std::vector<qint32> lengths(texts.size());
+    qint64 units = 0;
+    for (size_t t = 0; t < texts.size(); ++t) {
+      lengths[t] = texts[t].isNull() ? -1 : static_cast<qint32>(texts[t].size());
+      if (!texts[t].isNull()) units += texts[t].size() + 1;
+    }
+    out.Array(lengths.data(), static_cast<qint64>(lengths.size()));
+    out.Value<qint64>(units);
+    const char16_t end = 0;
+    for (const QString& text : texts) {
+      if (text.isNull()) continue;
+      out.Bytes(text.constData(), text.size() * 2);
+      out.Bytes(&end, 2);
+    }
   }
 }
 
-bool RecordTable::LoadRecords(QDataStream& in) {
+bool RecordTable::LoadRecords(RawReader& in) {
   Clear();
-  qint32 fields = 0, records = 0;
-  in >> fields >> records;
-  if (in.status() != QDataStream::Ok || fields != field_count() || records < 0 ||
-      records > (1 << 26)) {
-    return false;
-  }
-  // Read as it is checked: counts beyond the bytes left would only allocate.
-  const auto left = [&in] { return in.device() ? in.device()->bytesAvailable() : 0; };
-  const auto fail = [this] {
+  const qint32 fields = in.Value<qint32>();
+  const qint32 records = in.Value<qint32>();
+  if (!in.ok() || fields != field_count() || !in.Fits(records, 1, 1 << 26)) return false;
+  const auto fail = [this, &in] {
+    in.Fail();
     Clear();
     return false;
   };
   const size_t n = static_cast<size_t>(records);
   for (int f = 0; f < field_count(); ++f) {
     Column& column = columns_[static_cast<size_t>(f)];
-    QString name;
-    qint32 type = 0;
-    in >> name >> type;
-    if (in.status() != QDataStream::Ok || name != fields_[f].name ||
-        type != qint32(fields_[f].type)) {
+    const QString name = in.Text();
+    const qint32 type = in.Value<qint32>();
+    if (!in.ok() || name != fields_[f].name || type != qint32(fields_[f].type) ||
+        !in.Fits(records, sizeof(Cell), 1 << 26)) {
       return fail();
     }
-    if (static_cast<qint64>(n * sizeof(Cell)) > left()) return fail();
     column.cells.resize(n);
-    const qint64 cell_bytes = static_cast<qint64>(n * sizeof(Cell));
-    if (in.readRawData(reinterpret_cast<char*>(column.cells.data()),
-                       static_cast<int>(cell_bytes)) != cell_bytes) {
-      return fail();
-    }
-    bool has_null = false;
-    in >> has_null;
+    if (!in.Bytes(column.cells.data(), static_cast<qint64>(n * sizeof(Cell)))) return fail();
+    const quint8 has_null = in.Value<quint8>();
+    if (has_null > 1) return fail();
     if (has_null) {
+      if (!in.Fits(records, 1, 1 << 26)) return fail();
       column.null.resize(n);
-      if (in.readRawData(reinterpret_cast<char*>(column.null.data()), records) != records) {
-        return fail();
+      if (!in.Bytes(column.null.data(), records)) return fail();
+    }
+    std::vector<qint32> lengths;
+    if (!column.pool) {
+      if (in.Value<qint64>() != -1) return fail();
+      continue;
+    }
+    if (!in.Array(&lengths, 1 << 26)) return fail();
+    const qint64 units = in.Value<qint64>();
+    if (!in.Fits(units, 2, std::numeric_limits<qint32>::max())) return fail();
+    // One block for all the texts of the pool, each a part of it that holds
+    // a reference: no allocation per text, and a copy taken of a text keeps
+    // the block alive however long it is kept.
+    QString block;
+    char16_t* base = nullptr;
+    if (units > 0) {
+      block = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
+      base = reinterpret_cast<char16_t*>(block.data());
+      if (!in.Bytes(base, units * 2)) return fail();
+    }
+    std::vector<QString>& texts = column.pool->texts_;
+    texts.reserve(lengths.size());
+    qint64 at = 0;
+    for (const qint32 length : lengths) {
+      if (length == -1) {
+        texts.emplace_back();
+        continue;
       }
+      // Each ends in its 0 within the block, as a text's units must.
+      if (length < 0 || length >= units - at || base[at + length] != 0) return fail();
+      block.data_ptr().d_ptr()->ref();
+      texts.emplace_back(QString::DataPointer(block.data_ptr().d_ptr(), base + at, length));
+      at += length + 1;
     }
-    qint32 texts = 0;
-    in >> texts;
-    if (in.status() != QDataStream::Ok || (texts >= 0) != bool(column.pool) || texts > left() / 4) {
-      return fail();
-    }
-    if (!column.pool) continue;
-    column.pool->texts_.reserve(static_cast<size_t>(std::max(texts, 0)));
-    for (qint32 t = 0; t < texts; ++t) {
-      QString text;
-      in >> text;
-      if (in.status() != QDataStream::Ok) return fail();
-      column.pool->texts_.push_back(std::move(text));
-    }
+    if (at != units) return fail();
     // A text id outside the pool would be read past its end.
+    const qint64 count = static_cast<qint64>(texts.size());
     for (size_t r = 0; r < n; ++r) {
       if (!column.null.empty() && column.null[r]) continue;
-      if (column.cells[r].i < 0 || column.cells[r].i >= texts) return fail();
+      if (column.cells[r].i < 0 || column.cells[r].i >= count) return fail();
     }
   }
-  if (in.status() != QDataStream::Ok) return fail();
+  if (!in.ok()) return fail();
   records_ = records;
   InvalidateRecords();
   // Where appending them one by one leaves the cursor: on the last.
@@ -878,40 +912,39 @@ bool RecordTable::LoadRecords(QDataStream& in) {
   return true;
 }
 
-void RecordTable::SaveOrders(QDataStream& out) const {
-  out << qint32(orders_.size());
+void RecordTable::SaveOrders(RawWriter& out) const {
+  out.Value<qint32>(static_cast<qint32>(orders_.size()));
   for (const KeyOrder& order : orders_) {
-    out << order.name << QList<int>(order.fields.begin(), order.fields.end()) << order.built;
-    if (!order.built) continue;
-    out.writeRawData(reinterpret_cast<const char*>(order.records.data()),
-                     static_cast<int>(order.records.size() * sizeof(int)));
+    out.Text(order.name);
+    out.Array(order.fields.data(), static_cast<qint64>(order.fields.size()));
+    out.Value<quint8>(order.built);
+    if (order.built) out.Bytes(order.records.data(), static_cast<qint64>(order.records.size() * 4));
   }
 }
 
-bool RecordTable::LoadOrders(QDataStream& in) {
-  qint32 count = 0;
-  in >> count;
-  if (in.status() != QDataStream::Ok || count != static_cast<qint32>(orders_.size())) return false;
+bool RecordTable::LoadOrders(RawReader& in) {
+  const auto fail = [this, &in] {
+    in.Fail();
+    Clear();
+    return false;
+  };
+  const qint32 count = in.Value<qint32>();
+  if (!in.ok() || count != static_cast<qint32>(orders_.size())) return fail();
   std::vector<std::uint8_t> seen;
   for (KeyOrder& order : orders_) {
-    QString name;
-    QList<int> fields;
-    bool built = false;
-    in >> name >> fields >> built;
-    if (in.status() != QDataStream::Ok || name != order.name ||
-        fields != QList<int>(order.fields.begin(), order.fields.end())) {
-      return false;
-    }
+    const QString name = in.Text();
+    std::vector<int> fields;
+    in.Array(&fields, field_count());
+    const quint8 built = in.Value<quint8>();
+    if (!in.ok() || name != order.name || fields != order.fields || built > 1) return fail();
     if (!built) continue;
+    if (!in.Fits(records_, sizeof(int), records_)) return fail();
     std::vector<int> records(static_cast<size_t>(records_));
-    const qint64 bytes = static_cast<qint64>(records.size() * sizeof(int));
-    if (in.readRawData(reinterpret_cast<char*>(records.data()), static_cast<int>(bytes)) != bytes) {
-      return false;
-    }
+    if (!in.Bytes(records.data(), static_cast<qint64>(records.size() * sizeof(int)))) return fail();
     // Each record exactly once.
     seen.assign(records.size(), 0);
     for (int r : records) {
-      if (r < 0 || r >= records_ || seen[static_cast<size_t>(r)]) return false;
+      if (r < 0 || r >= records_ || seen[static_cast<size_t>(r)]) return fail();
       seen[static_cast<size_t>(r)] = 1;
     }
     order.records = std::move(records);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDataStream>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,6 +13,9 @@
 #include <vector>
 
 namespace ravell {
+
+class RawReader;
+class RawWriter;
 
 enum class FieldType {
   kInt,     // 32-bit integer
@@ -212,14 +214,17 @@ class RecordTable {
 
   // --- the records as bytes, for a copy kept between runs
   // Every record's values and every text, as they are held.
-  void SaveRecords(QDataStream& out) const;
+  // Each column whole; a pool's texts as one block that the loaded texts
+  // share, so loading allocates per column, not per text.
+  void SaveRecords(RawWriter& out) const;
   // Replaces the records with saved ones, as if they had been appended in
   // turn; false (and the table empty) when the data do not fit this table.
-  bool LoadRecords(QDataStream& in);
-  // The key orders built so far, after the records; loading takes those
-  // whose definition is still the same and leaves the others to be built.
-  void SaveOrders(QDataStream& out) const;
-  bool LoadOrders(QDataStream& in);
+  bool LoadRecords(RawReader& in);
+  // The key orders built so far, after the records; those not built are
+  // left to be built. Loading is false (and the table empty) when an order's
+  // definition changed or a saved order does not fit the records.
+  void SaveOrders(RawWriter& out) const;
+  bool LoadOrders(RawReader& in);
 
   // --- changing the records
   void Clear();

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <random>
 
 #include "../support/logrecord.h"
+#include "common/atomicfile.h"
 #include "common/error.h"
 #include "data/logtables.h"
+#include "data/rawbytes.h"
 #include "data/recordtablemodel.h"
 
 namespace ravell {
@@ -141,6 +146,100 @@ TEST_F(SmallTableTest, SuspendedUpdatesReachTheModelOnceOnResume) {
   AppendRow(log_, {2024, 1, 5, "6:00:00", "0:01:00", "Alpha", "early", 100});
   EXPECT_EQ(resets.count(), 2);
   EXPECT_EQ(model.rowCount(), 3);
+}
+
+// --- Saved and loaded back, as the start-up snapshot keeps them.
+
+QByteArray Saved(const RecordTable& table, const QString& path) {
+  AtomicFileWriter file(path);
+  RawWriter out(file);
+  table.SaveRecords(out);
+  table.SaveOrders(out);
+  out.Flush();
+  file.Commit();
+  return ReadWholeFile(path);
+}
+
+bool Load(RecordTable& table, const QByteArray& bytes) {
+  RawReader in(bytes);
+  return table.LoadRecords(in) && table.LoadOrders(in) && in.left() == 0;
+}
+
+// Every value, text id, text (a null one too) and built order, as text.
+QStringList Contents(RecordTable& table) {
+  QStringList lines;
+  for (int r = 0; r < table.record_count(); ++r) {
+    QString line;
+    for (int f = 0; f < table.field_count(); ++f) {
+      if (table.IsNull(r, f)) {
+        line += "|-";
+      } else if (table.fields()[f].type == FieldType::kText) {
+        const QString& text = table.Text(r, f);
+        line += QStringLiteral("|%1:%2%3").arg(table.TextId(r, f)).arg(text.isNull() ? "~" : text);
+      } else {
+        line += u'|' + QString::number(table.Int(r, f));
+      }
+    }
+    lines << line;
+  }
+  for (const QString& order : table.OrderNames()) {
+    table.SetOrder(order);
+    lines << order;
+    for (int r : table.ViewRecords()) lines.last() += u' ' + QString::number(r);
+  }
+  return lines;
+}
+
+TEST_F(SmallTableTest, SavedRecordsLoadBackAsTheyWere) {
+  testing::AppendLogRecord(log_, QDate(2024, 3, 1), "8:00:00", "9:00:00", "1:00:00", "", "ünï",
+                           QVariant(), "id-1");
+  log_.Append();
+  log_.SetValue("Year", 2024);
+  log_.SetValue("Name", QString());  // a null text in the pool
+  log_.Post();
+  log_.BuildOrders();
+  QTemporaryDir dir;
+  const QByteArray bytes = Saved(log_, dir.filePath("table"));
+  auto loaded = std::make_unique<ReporterTables>();
+  ASSERT_TRUE(Load(loaded->log_records, bytes));
+  EXPECT_EQ(Contents(loaded->log_records), Contents(log_));
+
+  // The loaded texts share one block: a copy kept outlives the table, and
+  // changing a copy changes no other text.
+  const int name = log_field::kName;
+  QString kept = loaded->log_records.Text(5, name);
+  QString changed = loaded->log_records.Text(0, name);
+  changed += "d";
+  changed[0] = u'W';
+  EXPECT_EQ(loaded->log_records.Text(0, name), QStringLiteral("write"));
+  EXPECT_EQ(loaded->log_records.Text(1, name), QStringLiteral("review"));
+  loaded.reset();
+  EXPECT_EQ(kept, QStringLiteral("ünï"));
+  EXPECT_EQ(QString::fromUtf16(kept.utf16()), QStringLiteral("ünï"));
+  EXPECT_EQ(changed, QStringLiteral("Writed"));
+}
+
+// Cut anywhere, or with any four bytes made a huge count, the saved records
+// are refused whole, and no count is believed beyond the bytes that follow.
+TEST_F(SmallTableTest, SavedRecordsCutShortOrOvercountedAreRefused) {
+  log_.BuildOrders();
+  QTemporaryDir dir;
+  const QByteArray bytes = Saved(log_, dir.filePath("table"));
+  ReporterTables tables;
+  RecordTable& table = tables.log_records;
+  for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(Load(table, bytes.left(cut))) << cut;
+    EXPECT_EQ(table.record_count(), 0);
+  }
+  for (const qint32 huge : {0x7fffffff, 1 << 26, 0x10000}) {
+    for (qsizetype at = 0; at + 4 <= bytes.size(); ++at) {
+      QByteArray patched = bytes;
+      std::memcpy(patched.data() + at, &huge, 4);
+      if (Load(table, patched)) EXPECT_EQ(table.record_count(), 5) << at;
+    }
+  }
+  ASSERT_TRUE(Load(table, bytes));
+  EXPECT_EQ(Contents(table), Contents(log_));
 }
 
 // --- Against brute force on a random table.

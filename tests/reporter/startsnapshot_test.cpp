@@ -10,12 +10,14 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include "../support/recordingmessages.h"
 #include "common/atomicfile.h"
 #include "data/logtables.h"
+#include "data/rawbytes.h"
 #include "data/startup.h"
 #include "demohistory.h"
 
@@ -164,6 +166,17 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
     bytes[at < 0 ? bytes.size() + at : at] ^= 0x20;
     WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes);
   };
+  // Four bytes changed and the checksum made to fit them: the reader's own
+  // checks must refuse it.
+  const auto rewrite_summed = [&](qsizetype at, qint32 value) {
+    QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
+    std::memcpy(bytes.data() + at, &value, 4);
+    Checksum sum;
+    sum.Add(bytes.constData() + 8, bytes.size() - 16);
+    const quint64 value_sum = sum.Value();
+    std::memcpy(bytes.data() + bytes.size() - 8, &value_sum, 8);
+    WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes);
+  };
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -203,6 +216,8 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
          const QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
          WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes.left(bytes.size() / 2));
        }},
+      {"snapshot of another format", [&] { rewrite_summed(8, 3); }},
+      {"snapshot counting more texts than it holds", [&] { rewrite_summed(12, 0x7fffffff); }},
       {"snapshot of another locale",
        [&] {
          QLocale::setDefault(
