@@ -63,20 +63,7 @@ class FolderStats {
       fd_ = ::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd_ < 0) return StatFile(path);
-    struct stat st;
-    if (::fstatat(fd_, QFile::encodeName(path.mid(slash + 1)).constData(), &st,
-                  AT_SYMLINK_NOFOLLOW) != 0) {
-      return FileStat();
-    }
-    FileStat stat;
-    stat.exists = true;
-    stat.regular = S_ISREG(st.st_mode);
-    stat.size = st.st_size;
-    stat.mtime_ns = qint64{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    stat.ctime_ns = qint64{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-    stat.inode = st.st_ino;
-    stat.device = st.st_dev;
-    return stat;
+    return StatFileIn(fd_, QFile::encodeName(path.mid(slash + 1)).constData());
   }
 
  private:
