@@ -87,9 +87,11 @@ void ReporterStartup::StartEarly() {
       early = Early();
       early.quiet = false;
     }
+    const std::lock_guard<std::mutex> lock(early_mutex_);
     early_ = std::move(early);
     early_tried_ = true;
     early_done_ = true;
+    early_changed_.notify_all();
   });
 }
 
@@ -107,15 +109,17 @@ bool ReporterStartup::EarlyWarm() {
   if (!early_thread_.joinable()) return false;
   // Only the snapshot is waited for: a consolidation goes on behind the
   // progress window.
-  while (!early_tried_) std::this_thread::sleep_for(kPassOnEvery);
+  std::unique_lock<std::mutex> lock(early_mutex_);
+  early_changed_.wait(lock, [this] { return early_tried_; });
   return early_warm_;
 }
 
 std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
   if (!early_thread_.joinable()) return std::exchange(early_, std::nullopt);
-  while (!early_done_) {
+  for (;;) {
     handed_.PassOn(progress_);
-    std::this_thread::sleep_for(kPassOnEvery);
+    std::unique_lock<std::mutex> lock(early_mutex_);
+    if (early_changed_.wait_for(lock, kPassOnEvery, [this] { return early_done_; })) break;
   }
   early_thread_.join();
   handed_.PassOn(progress_);
@@ -163,8 +167,12 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
   tables_.day_files.SetLoadDay(clock_->TodayDate());
   StartSnapshot snapshot;
   const bool warm = ReadSnapshot(listing, &snapshot);
-  early_warm_ = warm;
-  early_tried_ = true;
+  {
+    const std::lock_guard<std::mutex> lock(early_mutex_);
+    early_warm_ = warm;
+    early_tried_ = true;
+    early_changed_.notify_all();
+  }
   if (warm) {
     deferred_.reset();
     if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -161,9 +161,12 @@ class ReporterStartup {
   std::thread early_thread_;
   std::optional<Early> early_;
   HandedProgress handed_;
-  std::atomic<bool> early_tried_ = false;  // the snapshot was tried
-  std::atomic<bool> early_warm_ = false;
-  std::atomic<bool> early_done_ = false;
+  // What the loading thread has got to, told as it happens.
+  std::mutex early_mutex_;
+  std::condition_variable early_changed_;
+  bool early_tried_ = false;  // the snapshot was tried
+  bool early_warm_ = false;
+  bool early_done_ = false;
 };
 
 // At most `shown` lines of a list, then how many more there are, so a
