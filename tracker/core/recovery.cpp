@@ -282,13 +282,11 @@ void Recovery::RecoverAtStart() {
     // and the task goes on from the start of each following day under a new
     // id, so a question about time away that held the rollover over several
     // midnights leaves no day between without its part.
-    // A whole day is kept as two records split at noon, as the rollover
-    // keeps it: a duration text wraps at 24 hours.
+    // A whole day as two records split at noon, as the rollover keeps it.
     const auto save_day_part = [&](const QString& task_id, const Moment& from, const Moment& to) {
       const QDate day = DateOf(from.local);
       const Moment noon = MomentOfLocal(EncodeDate(day) + EncodeTime(12, 0, 0));
-      if (ToMilliseconds(Elapsed(from, to)) >= kMsPerDay &&
-          ToMilliseconds(Elapsed(from, noon)) > 0) {
+      if (SplitsAtNoon(from, to, noon)) {
         SavePart(i.task, i.project, task_id, from, noon);
         SavePart(i.task, i.project, NewTaskId(day), noon, to);
       } else {

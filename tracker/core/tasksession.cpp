@@ -330,6 +330,11 @@ void TaskSession::TotalListDblClick(int selected) {
 
 void TaskSession::SwithToTask1Click(int index) { TotalListDblClick(index); }
 
+bool SplitsAtNoon(const Moment& start, const Moment& end, const Moment& noon) {
+  return ToMilliseconds(Elapsed(start, end)) >= kMsPerDay &&
+         ToMilliseconds(Elapsed(start, noon)) > 0;
+}
+
 void TaskSession::RolloverIfNewDay() {
   if (rollover_busy_ || pause_dialog_open_) return;
   if (!log_date_.isValid() || clock_.TodayDate() <= log_date_) return;
@@ -475,12 +480,10 @@ void TaskSession::RolloverDay(const Moment* resume_at, QDate to_day) {
       task = log.Item(log.current_task).task;
       project = log.Item(log.current_task).project;
     }
-    // A duration text wraps at 24 hours: a row that ran the whole day would
-    // read back as no time at all. Such a day is kept as two rows, split at noon.
+    // A row that ran the whole day would read back as no time at all.
     const Moment noon = near_now(EncodeDate(log_date_) + EncodeTime(12, 0, 0));
     if (state() == SessionState::kRunning && !task.isEmpty() && !project.isEmpty() &&
-        ToMilliseconds(Elapsed(log.interval_start, midnight)) >= kMsPerDay &&
-        ToMilliseconds(Elapsed(log.interval_start, noon)) > 0) {
+        SplitsAtNoon(log.interval_start, midnight, noon)) {
       StartTask(project, task, false, noon);
     }
     StopAt(midnight);

@@ -61,6 +61,11 @@ class ToDoLink {
   virtual void AddStartedTask(const QString& project, const QString& task) = 0;
 };
 
+// A row's duration text wraps at 24 hours, so a row as long as that is kept
+// as two, split at `noon` of its day: true when the row from `start` to `end`
+// must be. The rollover and crash recovery both keep whole days so.
+bool SplitsAtNoon(const Moment& start, const Moment& end, const Moment& noon);
+
 // Start, pause, switch and stop of tasks on today's log, and the one-second
 // tick. Every closed interval is saved at once; a failed save is reported and
 // the command still completes, so the log in memory stays consistent and the
