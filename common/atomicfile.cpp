@@ -75,7 +75,8 @@ void AtomicFileWriter::Append(const QList<QByteArray>& parts) {
     if (written < 0 && errno == EINTR) continue;
     // A short write is retried, so the one that fails reports why, in the
     // words a write through the file gives.
-    if (written <= 0) Fail(qt_error_string(errno));
+    if (written < 0) Fail(qt_error_string(errno));
+    if (written == 0) Fail(QStringLiteral("No byte could be written"));
     for (size_t left = static_cast<size_t>(written); left > 0;) {
       iovec& part = io[first];
       const size_t taken = std::min(left, part.iov_len);

@@ -376,7 +376,6 @@ class TextCache {
         size_(table.fields()[field].size),
         mostly_distinct_(mostly_distinct) {}
 
-  int Id(QByteArrayView escaped) { return Id(escaped, HashBytes(escaped)); }
   // `hash`: HashBytes(escaped).
   int Id(QByteArrayView escaped, quint64 hash) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();

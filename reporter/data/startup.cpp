@@ -76,8 +76,7 @@ void ReporterStartup::StartEarly() {
       const DayLogListing listing = List(early.held);
       // A listing that had something to say is made again by Run, where
       // it is said as it happens.
-      early.quiet = early.held.said.isEmpty();
-      if (early.quiet && listing.count > 0) {
+      if (early.held.said.isEmpty() && listing.count > 0) {
         // What the consolidation says waits for Run, in its order.
         Load(listing, early.held, &handed_);
         early.loaded = true;
@@ -85,7 +84,6 @@ void ReporterStartup::StartEarly() {
     } catch (...) {
       // Run lists and consolidates again, where a failure can be said.
       early = Early();
-      early.quiet = false;
     }
     const std::lock_guard<std::mutex> lock(early_mutex_);
     early_ = std::move(early);
@@ -238,7 +236,8 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
 
 bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
   const QString path = StartSnapshotPath(program_folder_);
-  if (!use_snapshot_ || !listing.complete || !QFileInfo::exists(path)) return false;
+  // A missing snapshot fails its opening as cheaply as a look would.
+  if (!use_snapshot_ || !listing.complete) return false;
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
   if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records)) return false;
   // As the loading leaves it.

@@ -120,11 +120,10 @@ class ReporterStartup {
     std::mutex mutex_;
     State now_, passed_;
   };
-  // What StartEarly did: whether its listing said nothing (quiet), and
-  // whether it loaded the records, holding back what the load said.
+  // What StartEarly did: whether it loaded the records (only after a
+  // listing that said nothing), holding back what the load said.
   struct Early {
     HeldMessages held;
-    bool quiet = true;
     bool loaded = false;
   };
   // Waits for StartEarly, passing its progress on; nullopt without it.
