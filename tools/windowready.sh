@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times, from exec to the main window shown, both programs beside a plain Qt
 # window of the same size (build/bench/qtfloor) on one virtual X server, and
-# prints the median of several runs with the ratios to the floors.
+# prints the median of several runs with the ratios to the floors; for the
+# reporter also until its records are shown (a warm start shows the window
+# first and fills it as soon as the records are in).
 #
 #   tools/windowready.sh [--runs N] [--from BIN] <program-folder>
 #
@@ -61,35 +63,44 @@ trap cleanup EXIT
 start_virtual_display
 
 # One run: milliseconds from exec until the process's window of that title is
-# mapped (the reporter's progress window and the tracker's splash do not count).
+# mapped (the reporter's progress window and the tracker's splash do not count),
+# and until it says its records are shown (the reporter may show its window
+# first and fill it when they are in; for the others both times are one).
 time_window() {
-  local title=$1 pid start end
+  local title=$1 pid start end filled log=$scratch/run.log
   shift
+  : >"$log"
   start=$(date +%s%N)
-  "$@" >/dev/null 2>>"$scratch/stderr" &
+  QT_LOGGING_RULES="ravell.startup.info=true" "$@" >/dev/null 2>"$log" &
   pid=$!
   until xdotool search --all --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; do
     sleep 0.005
     if (($(date +%s%N) - start > 60000000000)); then kill "$pid"; die "no window '$title' of $1 within a minute"; fi
-    kill -0 "$pid" 2>/dev/null || die "$1 ended before its window showed: $(tail -3 "$scratch/stderr")"
+    kill -0 "$pid" 2>/dev/null || die "$1 ended before its window showed: $(tail -3 "$log")"
   done
   end=$(date +%s%N)
+  filled=$end
+  if [[ $1 == */rvreporter ]]; then
+    # Older builds say nothing: they showed their window filled.
+    until grep -q 'records shown' "$log" || (($(date +%s%N) - end > 5000000000)); do sleep 0.005; done
+    grep -q 'records shown' "$log" && filled=$(date +%s%N)
+  fi
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo $(((end - start) / 1000000))
+  cat "$log" >>"$scratch/stderr"
+  echo "$(((end - start) / 1000000)) $(((filled - start) / 1000000))"
 }
-
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-
 measure() {
   local name=$1 before=$2 i
   shift 2
   for ((i = 0; i < runs + 1; i++)); do
     eval "$before"
     time_window "$@"
-  done | tail -n +2 | median >"$scratch/$name" # the first run only warms the caches
+  done | tail -n +2 >"$scratch/$name.runs" # the first run only warms the caches
+  awk '{ print $1 }' "$scratch/$name.runs" | median >"$scratch/$name"
+  awk '{ print $2 }' "$scratch/$name.runs" | median >"$scratch/$name.filled"
 }
-
 read_ms() {
   local start end
   start=$(date +%s%N)
@@ -124,5 +135,10 @@ for name in tracker reporter_cold reporter_warm; do
   else
     printf '%-16s %6s ms  %s× Qt floor\n' "$name" "$v" "$(ratio "$v" "$f")"
   fi
+done
+printf '%-16s %8s  %s\n' "records shown" "median" "ratio"
+for name in reporter_cold reporter_warm; do
+  v=$(cat "$scratch/$name.filled")
+  printf '%-16s %6s ms  %s× (Qt floor + read floor)\n' "$name" "$v" "$(ratio "$v" $((f + r)))"
 done
 echo "($runs runs each after one warm-up; $(find "$folder/Log" -type f | wc -l) day logs, $(du -sh "$folder/Log" | cut -f1))"

@@ -140,7 +140,8 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
 }
 
 bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const FileStat& total_now,
-                       StartSnapshot* snapshot, RecordTable& log_records) {
+                       StartSnapshot* snapshot, RecordTable& log_records,
+                       const std::function<void()>& unchanged) {
   log_records.Clear();
   *snapshot = StartSnapshot();
   if (!listing.complete || !total_now.exists || !total_now.regular) return false;
@@ -192,6 +193,7 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
     }
     snapshot->sources.append(std::move(source));
   }
+  if (unchanged) unchanged();
   snapshot->load.records = in.Value<qint32>();
   snapshot->load.skipped = in.Value<qint32>();
   snapshot->load.decoded = in.Value<qint32>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -33,8 +35,11 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
 // Reads a snapshot file into `snapshot` and the table as it goes, and checks
 // it against the listing and ravtotal.xml as they are now. False, with the
 // table empty, whenever it cannot be trusted, its checksum included.
+// `unchanged` is told as soon as the day logs are known to be those of the
+// snapshot, before its records are read.
 bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const FileStat& total_now,
-                       StartSnapshot* snapshot, RecordTable& log_records);
+                       StartSnapshot* snapshot, RecordTable& log_records,
+                       const std::function<void()>& unchanged = nullptr);
 
 // A file changed within this many nanoseconds of being read may change again
 // without its times telling: no snapshot is kept of it.

@@ -105,8 +105,9 @@ DayLogListing ReporterStartup::List(MessageBoxes& messages) {
 
 bool ReporterStartup::EarlyWarm() {
   if (!early_thread_.joinable()) return false;
-  // Only the snapshot is waited for: a consolidation goes on behind the
-  // progress window.
+  // Only the comparison of the snapshot with the day logs is waited for:
+  // the window may show while its records are read, and a consolidation
+  // goes on behind the progress window.
   std::unique_lock<std::mutex> lock(early_mutex_);
   early_changed_.wait(lock, [this] { return early_tried_; });
   return early_warm_;
@@ -164,13 +165,15 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
   tables_.day_files.Clear();
   tables_.day_files.SetLoadDay(clock_->TodayDate());
   StartSnapshot snapshot;
-  const bool warm = ReadSnapshot(listing, &snapshot);
-  {
+  const auto tell = [this](bool warm) {
     const std::lock_guard<std::mutex> lock(early_mutex_);
+    if (early_tried_) return;
     early_warm_ = warm;
     early_tried_ = true;
     early_changed_.notify_all();
-  }
+  };
+  const bool warm = ReadSnapshot(listing, &snapshot, [&] { tell(true); });
+  tell(warm);
   if (warm) {
     deferred_.reset();
     if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
@@ -234,12 +237,15 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
   }
 }
 
-bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot) {
+bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot,
+                                   const std::function<void()>& unchanged) {
   const QString path = StartSnapshotPath(program_folder_);
   // A missing snapshot fails its opening as cheaply as a look would.
   if (!use_snapshot_ || !listing.complete) return false;
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
-  if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records)) return false;
+  if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records, unchanged)) {
+    return false;
+  }
   // As the loading leaves it.
   tables_.log_records.SetOrder(QString::fromLatin1(kTasksByProject));
   tables_.log_records.First();

@@ -67,8 +67,9 @@ class ReporterStartup {
   // what it did, showing its messages then. Nothing else may touch the
   // tables until Run.
   void StartEarly();
-  // Waits until StartEarly has tried the snapshot; true when it took the
-  // records from it.
+  // Waits until StartEarly has compared the snapshot with the day logs; true
+  // when they match, so that the records are being taken from it (should it
+  // prove damaged as it is read, the day logs are consolidated after all).
   bool EarlyWarm();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
@@ -81,7 +82,8 @@ class ReporterStartup {
   DayLogListing List(MessageBoxes& messages);
   // The records of an unchanged Log folder from the snapshot; false when it
   // cannot be trusted.
-  bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot);
+  bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot,
+                    const std::function<void()>& unchanged);
   // Loads the listed files' records, from the snapshot when it can be
   // trusted, and prepares the sources, stamps, notes and key orders:
   // everything but telling the user. Either thread may run it.
@@ -163,7 +165,7 @@ class ReporterStartup {
   // What the loading thread has got to, told as it happens.
   std::mutex early_mutex_;
   std::condition_variable early_changed_;
-  bool early_tried_ = false;  // the snapshot was tried
+  bool early_tried_ = false;  // the snapshot was compared with the day logs
   bool early_warm_ = false;
   bool early_done_ = false;
 };

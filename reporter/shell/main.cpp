@@ -1,6 +1,7 @@
 // Entry of the reporter program.
 #include <QApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include "common/atomicfile.h"
@@ -8,8 +9,13 @@
 #include "mainwindow.h"
 #include "progresswindow.h"
 #include "version.h"
+#include "widgets/afterpaint.h"
 #include "widgets/bringtofront.h"
 #include "widgets/qtmessageboxes.h"
+
+// When the window shows and when its records do, for timing a start from
+// outside (QT_LOGGING_RULES="ravell.startup.info=true").
+Q_LOGGING_CATEGORY(lcStartup, "ravell.startup", QtWarningMsg)
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();
@@ -45,16 +51,23 @@ int main(int argc, char** argv) {
   ravell::ReporterWindow window({program_folder, nullptr, nullptr, true, started});
   bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
+  // The day logs are those of the snapshot: their records are read from it
+  // while the window shows, and it is filled as soon as they are in.
+  const bool warm = window.LoadedFromSnapshot();
   const auto tick = [&] {
     progress.Timer1()->stop();
-    window.hide();
+    // Closed before its records were in: the program is ending.
+    if (warm && !window.isVisible()) return;
+    if (!warm) window.hide();
     if (window.InitForm1(progress)) {
       window.show();
       progress.hide();
       ready = true;
+      ravell::CallAfterNextPaint(&window, [] { qCInfo(lcStartup) << "records shown"; });
       // Once the window has been painted: the user need not wait for it.
       QTimer::singleShot(100, &window, [&window] { window.FinishStartup(); });
     } else {
+      window.hide();
       progress.hide();
       progress.close();
       QCoreApplication::quit();
@@ -70,9 +83,14 @@ int main(int argc, char** argv) {
       ravell::BringToFront(progress.isVisible() ? &progress : nullptr);
     }
   });
-  if (window.LoadedFromSnapshot()) {
-    // Nothing left to wait for: the progress window would only flash.
-    QTimer::singleShot(0, &window, tick);
+  if (warm) {
+    // Nothing to show progress of: the window itself comes at once.
+    window.show();
+    ready = true;
+    ravell::CallAfterNextPaint(&window, [&] {
+      qCInfo(lcStartup) << "window shown";
+      tick();
+    });
   } else {
     progress.show();
   }

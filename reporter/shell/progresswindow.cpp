@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "widgets/afterpaint.h"
+
 namespace ravell {
 
 ProgressWindow::ProgressWindow(QWidget* parent)
@@ -50,6 +52,11 @@ bool ProgressWindow::event(QEvent* event) {
       !timer_started_) {
     timer_started_ = true;
     timer1_->start();
+    // The timer only lets the window be drawn before the work begins: once
+    // it has been, the work need not wait out the rest.
+    CallAfterNextPaint(this, [this] {
+      if (timer1_->isActive()) timer1_->start(0);
+    });
   }
   return QWidget::event(event);
 }

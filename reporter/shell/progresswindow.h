@@ -28,8 +28,9 @@ class ProgressWindow : public QWidget, public StartupProgress {
   QString step_text() const;
   int Position() const;
 
-  // The one-shot 100 ms timer, switched on when the window becomes active so
-  // that the window is painted before the work begins.
+  // The one-shot timer, switched on when the window becomes active so that
+  // the window is painted before the work begins: it fires once the window
+  // has been drawn, at the latest after 100 ms.
   QTimer* Timer1() const { return timer1_; }
 
  protected:

@@ -427,6 +427,9 @@ def reporter_edit_and_export(folder, step):
     reporter.wait_exit()
 
     # A fresh start consolidates the rewritten file: the change is there.
+    # Files written less than two seconds before they are read are not kept
+    # in the start-up snapshot; these have settled by then.
+    time.sleep(2.1)
     reporter = d.Program(folder, "rvreporter", "rvreporter")
     main = reporter.window("frame", "Ravell Reporter")
     calendar = d.need(main, "table", "Calendar of recorded days")
@@ -435,9 +438,27 @@ def reporter_edit_and_export(folder, step):
     grid = d.need(main, "table", "Log records")
     d.wait_for("Draft v2 after a restart",
                lambda: any("Draft v2" in row for row in d.table_rows(grid)))
+    # Kept once its files have settled; a start on them is then warm.
+    snapshot = os.path.join(folder, "ravtotal.snapshot")
+    d.wait_for("the start-up snapshot", lambda: os.path.exists(snapshot), 20)
     reporter.process.terminate()
     reporter.wait_exit()
     step("after a restart the reporter shows Draft v2")
+
+    # Nothing changed: the window shows at once and fills from the snapshot.
+    kept = os.stat(snapshot).st_mtime_ns
+    reporter = d.Program(folder, "rvreporter", "rvreporter")
+    main = reporter.window("frame", "Ravell Reporter")
+    calendar = d.need(main, "table", "Calendar of recorded days")
+    d.click(calendar_cell(calendar, past, today))
+    d.press(d.need(main, "page tab", "View Log"))
+    grid = d.need(main, "table", "Log records")
+    d.wait_for("Draft v2 on a warm start",
+               lambda: any("Draft v2" in row for row in d.table_rows(grid)))
+    reporter.process.terminate()
+    reporter.wait_exit()
+    assert os.stat(snapshot).st_mtime_ns == kept, "the warm start wrote the snapshot again"
+    step("a start on unchanged day logs shows them from the snapshot")
 
 
 def folder_state(folder):

@@ -34,6 +34,7 @@
 #include "shell/progresswindow.h"
 #include "shell/reporterviews.h"
 #include "shell/totalspage.h"
+#include "widgets/afterpaint.h"
 
 using ravell::CollapsiblePanels;
 using ravell::PickerDialog;
@@ -126,6 +127,35 @@ class ReporterWindowTest : public QObject {
     QCOMPARE(progress.Position(), 4);
     progress.SetRange(10);
     QCOMPARE(progress.Position(), 0);
+  }
+
+  // Start-up work that blocks the event loop waits for the window's paint,
+  // but never for ever, and never runs twice or for a window that is gone.
+  void WorkWaitsForThePaintButNotForEver() {
+    QWidget shown;
+    int after_paint = 0;
+    ravell::CallAfterNextPaint(
+        &shown, [&] { ++after_paint; }, 60000);
+    shown.show();
+    QTRY_COMPARE_WITH_TIMEOUT(after_paint, 1, 5000);
+    shown.update();
+    QTest::qWait(100);
+    QCOMPARE(after_paint, 1);
+
+    QWidget never_shown;
+    int unpainted = 0;
+    ravell::CallAfterNextPaint(
+        &never_shown, [&] { ++unpainted; }, 20);
+    QTRY_COMPARE_WITH_TIMEOUT(unpainted, 1, 5000);
+
+    int gone = 0;
+    {
+      QWidget closed;
+      ravell::CallAfterNextPaint(
+          &closed, [&] { ++gone; }, 20);
+    }
+    QTest::qWait(100);
+    QCOMPARE(gone, 0);
   }
 
   void MainWindowFrame() {
