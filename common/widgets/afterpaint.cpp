@@ -22,7 +22,8 @@ class PaintWatch : public QObject {
     // the next queued call.
     if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
       painted_ = true;
-      QMetaObject::invokeMethod(this, [this] { Call(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Call(); }, Qt::QueuedConnection);
     }
     return false;
   }

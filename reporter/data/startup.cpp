@@ -73,7 +73,7 @@ void ReporterStartup::StartEarly() {
   early_thread_ = std::thread([this] {
     Early early;
     try {
-      const DayLogListing listing = List(early.held);
+      const DayLogListing listing = ListDayLogs(program_folder_, early.held);
       // A listing that had something to say is made again by Run, where
       // it is said as it happens.
       if (early.held.said.isEmpty() && listing.count > 0) {
@@ -85,6 +85,11 @@ void ReporterStartup::StartEarly() {
       // Run lists and consolidates again, where a failure can be said.
       early = Early();
     }
+    try {
+      RemoveStaleDayLogTemporaries();
+    } catch (...) {
+      // Left for the next start.
+    }
     const std::lock_guard<std::mutex> lock(early_mutex_);
     early_ = std::move(early);
     early_tried_ = true;
@@ -93,14 +98,14 @@ void ReporterStartup::StartEarly() {
   });
 }
 
-DayLogListing ReporterStartup::List(MessageBoxes& messages) {
-  if (temporaries_before_.isValid()) {
-    RemoveStaleTemporaries(program_folder_ + QStringLiteral("/Log"),
-                           QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")),
-                           temporaries_before_, true);
-    temporaries_before_ = QDateTime();
-  }
-  return ListDayLogs(program_folder_, messages);
+void ReporterStartup::RemoveStaleDayLogTemporaries() {
+  if (!temporaries_before_.isValid()) return;
+  // They never match "*.tl": no listing takes them, so they need not hold
+  // the records back.
+  ravell::RemoveStaleTemporaries(program_folder_ + QStringLiteral("/Log"),
+                                 QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")),
+                                 temporaries_before_, true);
+  temporaries_before_ = QDateTime();
 }
 
 bool ReporterStartup::EarlyWarm() {
@@ -128,13 +133,14 @@ std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
 bool ReporterStartup::Run() {
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
   const std::optional<Early> early = TakeEarly();
+  RemoveStaleDayLogTemporaries();
   if (early && early->loaded) {
     // The load's messages in the order they came, now that they can be shown.
     for (const HeldMessages::Said& said : early->held.said) {
       messages_->Show(said.text, said.caption, said.icon, said.buttons);
     }
   } else {
-    const DayLogListing listing = List(*messages_);
+    const DayLogListing listing = ListDayLogs(program_folder_, *messages_);
     if (listing.count == 0) {
       result_ = StartupResult();
       tables_.log_records.Clear();

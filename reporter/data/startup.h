@@ -44,7 +44,7 @@ class ReporterStartup {
   void SetProgress(StartupProgress* progress) { progress_ = progress; }
   void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
   // Day log temporaries last written before `started` (left by a process
-  // killed while it saved) are removed before the folder is listed.
+  // killed while it saved) are removed by the time Run returns.
   void RemoveTemporariesBefore(const QDateTime& started) { temporaries_before_ = started; }
 
   // Off: every start consolidates in full and keeps no snapshot.
@@ -79,7 +79,8 @@ class ReporterStartup {
 
  private:
   void ComposeNotes();
-  DayLogListing List(MessageBoxes& messages);
+  // Day log temporaries left by a process killed while it saved.
+  void RemoveStaleDayLogTemporaries();
   // The records of an unchanged Log folder from the snapshot; false when it
   // cannot be trusted.
   bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot,

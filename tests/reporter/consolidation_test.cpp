@@ -362,7 +362,7 @@ TEST_F(ConsolidationTest, StartUpNamesTheFilesOfUnreadableAndRepeatedRecordsInAF
 // A day log's temporary left by a killed save goes before the folder is
 // listed, whether the listing is made early on its own thread or by Run; one
 // written after the start may be another program's save on its way.
-TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedBeforeTheListing) {
+TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedAtStart) {
   for (const bool early : {false, true}) {
     SCOPED_TRACE(early);
     Put("Log/2024/1/2024_1_2.tl", kReporterLine);
