@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   });
   if (warm) {
     // Nothing to show progress of: the window itself comes at once.
+    window.ShowLoading();
     window.show();
     ready = true;
     ravell::CallAfterNextPaint(&window, [&] {

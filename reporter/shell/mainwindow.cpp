@@ -536,6 +536,12 @@ QTabWidget* ReporterWindow::BuildPages() {
 
 ReporterWindow::~ReporterWindow() = default;
 
+void ReporterWindow::ShowLoading() {
+  label1_->setText(QStringLiteral("Loading records..."));
+  label2_->clear();
+  rate_label_->clear();
+}
+
 bool ReporterWindow::InitForm1(ProgressWindow& progress) {
   if (!app_.LoadLogs(&progress)) return false;
 

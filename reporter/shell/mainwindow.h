@@ -54,6 +54,8 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   // The start-up work behind the progress window: true when the window can
   // be shown, false when there is nothing to show and the program ends.
   bool InitForm1(ProgressWindow& progress);
+  // Shown before its records are in: says so, rather than a total of none.
+  void ShowLoading();
 
   // Apply, from either "Apply" button.
   void StartQueryButtonClick();
