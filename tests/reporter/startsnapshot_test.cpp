@@ -31,6 +31,7 @@ using testing::RecordingMessages;
 // the counts and what the user was told.
 struct Outcome {
   bool warm = false;
+  bool early_warm = false;  // what the early thread told before the records were in
   QStringList state;
   QByteArray total;
 };
@@ -75,8 +76,11 @@ class StartSnapshotTest : public ::testing::Test {
     startup.SetUseSnapshot(use_snapshot);
     startup.SetPlainLoad(plain_load);
     startup.SetLoadOptions(options);
-    if (early) startup.StartEarly();
     Outcome outcome;
+    if (early) {
+      startup.StartEarly();
+      outcome.early_warm = startup.EarlyWarm();
+    }
     if (!startup.Run()) return outcome;
     outcome.warm = startup.result().warm;
     const StartupResult& r = startup.result();
@@ -239,6 +243,33 @@ TEST_F(StartSnapshotTest, AnyChangeOrDoubtMeansAFullConsolidation) {
     EXPECT_EQ(after.total, full.total);
   }
   QLocale::setDefault(locale);
+}
+
+// The window shows before the records are in when the day logs are those of
+// the snapshot; should the snapshot prove damaged as it is read, the records
+// still come from a full consolidation.
+TEST_F(StartSnapshotTest, TheWindowMayShowFirstOnlyOverUnchangedDayLogs) {
+  const Outcome full = Start(false);
+  ASSERT_FALSE(Start().warm);
+  const Outcome warm = Start(true, false, {}, true);
+  EXPECT_TRUE(warm.early_warm);
+  EXPECT_TRUE(warm.warm);
+
+  QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
+  bytes[bytes.size() - 1] ^= 0x20;
+  WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes);
+  const Outcome damaged = Start(true, false, {}, true);
+  EXPECT_TRUE(damaged.early_warm);
+  EXPECT_FALSE(damaged.warm);
+  EXPECT_EQ(damaged.state, full.state);
+  EXPECT_EQ(damaged.total, full.total);
+
+  ASSERT_TRUE(Start().warm);
+  QFile::remove(Path("Log/2024/6/2024_6_6.tl"));
+  const Outcome changed = Start(true, false, {}, true);
+  EXPECT_FALSE(changed.early_warm);
+  EXPECT_FALSE(changed.warm);
+  EXPECT_EQ(changed.state, Start(false).state);
 }
 
 // The one-pass load reads files on their own while they are as written and
