@@ -74,14 +74,15 @@ void AppendNumber(QByteArray& out, double value, int decimals = 2) {
 
 void AppendHex4(QByteArray& out, quint32 value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const char digits[4] = {kHex[(value >> 12) & 15], kHex[(value >> 8) & 15], kHex[(value >> 4) & 15],
-                          kHex[value & 15]};
+  const char digits[4] = {kHex[(value >> 12) & 15], kHex[(value >> 8) & 15],
+                          kHex[(value >> 4) & 15], kHex[value & 15]};
   out.append(digits, 4);
 }
 
 quint16 U16(const QByteArray& data, qsizetype at) {
   if (at < 0 || at + 2 > data.size()) return 0;
-  return static_cast<quint16>((static_cast<quint8>(data[at]) << 8) | static_cast<quint8>(data[at + 1]));
+  return static_cast<quint16>((static_cast<quint8>(data[at]) << 8) |
+                              static_cast<quint8>(data[at + 1]));
 }
 qint16 S16(const QByteArray& data, qsizetype at) { return static_cast<qint16>(U16(data, at)); }
 quint32 U32(const QByteArray& data, qsizetype at) {
@@ -159,6 +160,7 @@ struct PdfFace {
   std::vector<quint16> advances;  // font units, per glyph
   bool italic = false;
   bool fixed_pitch = false;
+  bool made_up_bold = false;
 
   // The width of a glyph in thousandths of the font size, as /W says it.
   double Width(quint32 glyph) const {
@@ -188,6 +190,15 @@ struct PdfFace {
     // A font whose licence forbids embedding is left to the slow way too.
     const QByteArray os2 = tables.value("OS/2");
     if (os2.size() >= 10 && (U16(os2, 8) & 0x000f) == 0x0002) return;
+    // A bold that Qt makes up from a face without one (a fallback font for a
+    // script) is drawn twice, as Qt's writer does; a made-up italic is left
+    // to that writer.
+    const bool face_bold =
+        (os2.size() >= 6 && U16(os2, 4) >= QFont::DemiBold) || (U16(head, 44) & 0x0001);
+    const bool face_italic =
+        (os2.size() >= 64 && (U16(os2, 62) & 0x0201)) || (U16(head, 44) & 0x0002);
+    made_up_bold = raw.weight() >= QFont::DemiBold && !face_bold;
+    if (raw.style() != QFont::StyleNormal && !face_italic) return;
     const QByteArray& hmtx = tables["hmtx"];
     const int metrics = U16(hhea, 34);
     if (metrics == 0 || hmtx.size() < metrics * 4) return;
@@ -206,8 +217,8 @@ class PdfFaces {
   // A shaped run's face and its index; read from the font the first time.
   // Faces stay where they are while others are added.
   std::pair<int, const PdfFace*> Find(const QRawFont& raw) {
-    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() +
-                        QLatin1Char('\n') + QString::number(raw.weight()) + QLatin1Char('\n') +
+    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName() + QLatin1Char('\n') +
+                        QString::number(raw.weight()) + QLatin1Char('\n') +
                         QString::number(raw.style());
     std::lock_guard lock(mutex_);
     const auto found = index_.constFind(key);
@@ -250,15 +261,16 @@ class PdfShaper {
     int last_face = -1;
     double last_size = 0;
     QPointF end;  // where the show leaves the line start, from the origin
-    // Adds a run of glyphs of one face and size.
+    // Adds a run of glyphs of one face and size; a made-up bold adds it
+    // again `embolden` to the left.
     void Add(int face, double size, const PdfFace& pdf_face, const QList<quint32>& glyphs,
-             const QList<QPointF>& positions, qreal baseline);
+             const QList<QPointF>& positions, qreal baseline, qreal embolden = 0);
   };
   struct Font {
     ReportFont report;
     QFont font;
     qreal ascent = 0;
-    qreal underline = 0;  // below the baseline
+    qreal underline = 0;   // below the baseline
     qreal strike_out = 0;  // above the baseline
     qreal line_width = 0;
     QHash<QString, Shaped> texts;
@@ -348,7 +360,8 @@ class PdfShaper {
         continue;
       }
       Note(index, *face, raw, shown, glyphs);
-      shaped.Add(index, raw.pixelSize(), *face, glyphs, glyph_run.positions(), laid_out.baseline);
+      shaped.Add(index, raw.pixelSize(), *face, glyphs, glyph_run.positions(), laid_out.baseline,
+                 face->made_up_bold ? raw.lineThickness() / 2 : 0);
     }
     return shaped;
   }
@@ -370,7 +383,7 @@ class PdfShaper {
       const LaidOut probe = Lay(font.font, QStringLiteral("0"));
       if (probe.runs.size() != 1) return false;
       const auto [index, face] = faces_.Find(probe.runs[0].rawFont());
-      if (!face->embeddable) return false;
+      if (!face->embeddable || face->made_up_bold) return false;
       font.raw = probe.runs[0].rawFont();
       font.face = index;
       font.pdf_face = face;
@@ -485,7 +498,7 @@ class PdfShaper {
 // whenever the font's advances would put them elsewhere.
 void PdfShaper::Shaped::Add(int face, double size, const PdfFace& pdf_face,
                             const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                            qreal baseline) {
+                            qreal baseline, qreal embolden) {
   if (glyphs.isEmpty()) return;
   if (first_face < 0) {
     first_face = face;
@@ -496,37 +509,46 @@ void PdfShaper::Shaped::Add(int face, double size, const PdfFace& pdf_face,
   last_face = face;
   last_size = size;
   const double to_adjust = -1000.0 / size;
-  double pen = 0;
-  double segment_y = 0;
-  bool open = false;  // inside [ … ]
-  bool in_hex = false;
-  const auto close = [&] {
-    if (in_hex) show += '>';
-    if (open) show += "]TJ\n";
-    in_hex = open = false;
-  };
-  for (qsizetype i = 0; i < glyphs.size(); ++i) {
-    const double x = positions[i].x();
-    const double y = positions[i].y() - baseline;
-    if (!open || std::abs(y - segment_y) > 1e-3) {
-      close();
-      AppendMove(show, QPointF(x, y), end);
-      show += '[';
-      segment_y = y;
-      pen = x;
-      open = true;
-    } else if (std::abs(x - pen) > kMoveAt) {
+  const auto append = [&](qreal shift) {
+    double pen = 0;
+    double segment_y = 0;
+    bool open = false;  // inside [ … ]
+    bool in_hex = false;
+    const auto close = [&] {
       if (in_hex) show += '>';
-      in_hex = false;
-      AppendNumber(show, (x - pen) * to_adjust);
-      pen = x;
+      if (open) show += "]TJ\n";
+      in_hex = open = false;
+    };
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+      const double x = positions[i].x() - shift;
+      const double y = positions[i].y() - baseline;
+      if (!open || std::abs(y - segment_y) > 1e-3) {
+        close();
+        AppendMove(show, QPointF(x, y), end);
+        show += '[';
+        segment_y = y;
+        pen = x;
+        open = true;
+      } else if (std::abs(x - pen) > kMoveAt) {
+        if (in_hex) show += '>';
+        in_hex = false;
+        AppendNumber(show, (x - pen) * to_adjust);
+        pen = x;
+      }
+      if (!in_hex) show += '<';
+      in_hex = true;
+      AppendHex4(show, glyphs[i]);
+      pen += pdf_face.Width(glyphs[i]) * size / 1000.0;
     }
-    if (!in_hex) show += '<';
-    in_hex = true;
-    AppendHex4(show, glyphs[i]);
-    pen += pdf_face.Width(glyphs[i]) * size / 1000.0;
+    close();
+  };
+  append(0);
+  if (embolden > 0) {
+    // The copy is no text of its own to a reader.
+    show += "/Span<</ActualText<>>>BDC\n";
+    append(embolden);
+    show += "EMC\n";
   }
-  close();
 }
 
 namespace {
@@ -600,11 +622,11 @@ void PdfPage::DrawText(const QRectF& rect, ReportAlignment alignment, const Repo
   }
   // Lines as the painter draws them: the font's thickness, at its offsets.
   const qreal thickness = std::max<qreal>(resolved.line_width, 0.5);
-  // The painter rounds the underline's offset down to the next whole unit
-  // and centres its line half a unit below that.
+  // The painter rounds the underline's offset up to a whole unit and centres
+  // its line half a unit below that.
   if (font.underline)
-    FillRect(QRectF(x, baseline + std::ceil(resolved.underline) + 0.5 - thickness / 2,
-                    shaped.width, thickness),
+    FillRect(QRectF(x, baseline + std::ceil(resolved.underline) + 0.5 - thickness / 2, shaped.width,
+                    thickness),
              font.color);
   if (font.strike_out)
     FillRect(QRectF(x, baseline - resolved.strike_out - thickness / 2, shaped.width, thickness),
@@ -853,10 +875,10 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
   file.Object(kCatalog, "<< /Type /Catalog /Pages " + Ref(kPages) + " >>");
   QByteArray kids;
   for (int i = 0; i < count; ++i) kids += Ref(kFirstPage + 2 * i) + ' ';
-  file.Object(kPages, "<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids +
-                          "] >>");
-  file.Object(kInfo, "<< /Title " + PdfTextString(title_) + " /Creator " +
-                         PdfTextString(creator_) + " /CreationDate (D:" +
+  file.Object(kPages,
+              "<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + "] >>");
+  file.Object(kInfo, "<< /Title " + PdfTextString(title_) + " /Creator " + PdfTextString(creator_) +
+                         " /CreationDate (D:" +
                          QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1() +
                          "Z) >>");
   QByteArray fonts;
@@ -871,8 +893,7 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
   for (int i = 0; i < count; ++i) {
     const int page = kFirstPage + 2 * i;
     file.Object(page, "<< /Type /Page /Parent " + Ref(kPages) + " /MediaBox " + media_box +
-                          " /Resources " + Ref(kResources) + " /Contents " + Ref(page + 1) +
-                          " >>");
+                          " /Resources " + Ref(kResources) + " /Contents " + Ref(page + 1) + " >>");
     file.Stream(page + 1, QByteArray(), contents[static_cast<size_t>(i)], true);
     contents[static_cast<size_t>(i)].clear();
   }
@@ -891,7 +912,8 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
     }
     // A subset's name has a tag of six capitals, one per font here.
     QByteArray tag = "RAVAAA";
-    for (int n = f, at = 5; n > 0 && at >= 3; n /= 26, --at) tag[at] = static_cast<char>('A' + n % 26);
+    for (int n = f, at = 5; n > 0 && at >= 3; n /= 26, --at)
+      tag[at] = static_cast<char>('A' + n % 26);
     const QByteArray name = '/' + tag + '+' + face.name;
     const int type0 = first_font + 5 * f;
     const int cid = type0 + 1, descriptor = type0 + 2, program = type0 + 3, unicode = type0 + 4;
@@ -912,27 +934,24 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
     file.Object(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
                          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
                          ">> /FontDescriptor " +
-                         Ref(descriptor) + " /CIDToGIDMap /Identity /DW 0 /W [" + widths +
-                         "] >>");
+                         Ref(descriptor) + " /CIDToGIDMap /Identity /DW 0 /W [" + widths + "] >>");
     const QByteArray& head = face.tables["head"];
     const QByteArray& hhea = face.tables["hhea"];
     const QByteArray os2 = face.tables.value("OS/2");
     const int ascent = S16(hhea, 4), descent = S16(hhea, 6);
     const int cap_height = os2.size() >= 90 && U16(os2, 0) >= 2 ? S16(os2, 88) : ascent;
-    const double italic_angle = S16(face.tables.value("post"), 4) +
-                                U16(face.tables.value("post"), 6) / 65536.0;
+    const double italic_angle =
+        S16(face.tables.value("post"), 4) + U16(face.tables.value("post"), 6) / 65536.0;
     QByteArray angle;
     AppendNumber(angle, italic_angle);
     const int flags = 4 | (face.italic ? 64 : 0) | (face.fixed_pitch ? 1 : 0);
-    file.Object(descriptor, "<< /Type /FontDescriptor /FontName " + name +
-                                " /Flags " + QByteArray::number(flags) + " /FontBBox [" +
-                                Scaled(face, S16(head, 36)) + ' ' + Scaled(face, S16(head, 38)) +
-                                ' ' + Scaled(face, S16(head, 40)) + ' ' +
-                                Scaled(face, S16(head, 42)) + "] /ItalicAngle " + angle +
-                                " /Ascent " + Scaled(face, ascent) + " /Descent " +
-                                Scaled(face, descent) + " /CapHeight " +
-                                Scaled(face, cap_height) + " /StemV 80 /FontFile2 " +
-                                Ref(program) + " >>");
+    file.Object(descriptor,
+                "<< /Type /FontDescriptor /FontName " + name + " /Flags " +
+                    QByteArray::number(flags) + " /FontBBox [" + Scaled(face, S16(head, 36)) + ' ' +
+                    Scaled(face, S16(head, 38)) + ' ' + Scaled(face, S16(head, 40)) + ' ' +
+                    Scaled(face, S16(head, 42)) + "] /ItalicAngle " + angle + " /Ascent " +
+                    Scaled(face, ascent) + " /Descent " + Scaled(face, descent) + " /CapHeight " +
+                    Scaled(face, cap_height) + " /StemV 80 /FontFile2 " + Ref(program) + " >>");
     const QByteArray font_file = SubsetFont(face, Keep(face, shown));
     file.Stream(program, " /Length1 " + QByteArray::number(font_file.size()), Deflate(font_file),
                 true);

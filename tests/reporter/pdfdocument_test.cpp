@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <map>
 #include <set>
 
@@ -60,8 +62,8 @@ ReportDocument Sample() {
   document.page_size = A4PageSize();
   LaidOutPage first;
   first.items.push_back(Band(38, 40, 0xffc8dcf0));
-  first.items.push_back(Text(38, 44, 718, "Weekly hours", Font("Arial", 16, true, false, 0xff000080),
-                             ReportAlignment::kCenter));
+  first.items.push_back(Text(38, 44, 718, "Weekly hours",
+                             Font("Arial", 16, true, false, 0xff000080), ReportAlignment::kCenter));
   first.items.push_back(Band(90, 24, 0xffffffff));
   first.items.push_back(Text(40, 92, 300, "Project", Font("Times New Roman", 11, false, true)));
   first.items.push_back(
@@ -87,10 +89,12 @@ ReportDocument Sample() {
 
   LaidOutPage second;
   second.items.push_back(Band(38, 30, 0xffe0e0e0));
-  second.items.push_back(Text(38, 42, 718, "Page 2 of 2", Font("MS Sans Serif", 8),
-                              ReportAlignment::kCenter));
+  second.items.push_back(
+      Text(38, 42, 718, "Page 2 of 2", Font("MS Sans Serif", 8), ReportAlignment::kCenter));
   second.items.push_back(Band(80, 24, 0xffffffff));
   second.items.push_back(Text(48, 82, 400, "Ωμέγα Δέλτα (continued)", Font("Arial", 10)));
+  // Bold Japanese: the fallback font has no bold, so it is made up.
+  second.items.push_back(Text(48, 106, 400, "デザイン確認 (continued)", Font("Arial", 12, true)));
   document.pages.push_back(second);
   return document;
 }
@@ -206,13 +210,15 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
       ASSERT_FALSE(font.isEmpty());
       const QString hex = match.captured(2);
       ASSERT_EQ(hex.size() % 4, 0);
-      for (qsizetype i = 0; i < hex.size(); i += 4) shown[font].insert(hex.mid(i, 4).toInt(nullptr, 16));
+      for (qsizetype i = 0; i < hex.size(); i += 4)
+        shown[font].insert(hex.mid(i, 4).toInt(nullptr, 16));
     }
   }
   // Latin, Greek, Cyrillic and Japanese texts, in more than one face.
   EXPECT_GE(shown.size(), 4u);
 
-  const QString resources = QString::fromLatin1(reader.Object(reader.Ref(first_page, "/Resources")));
+  const QString resources =
+      QString::fromLatin1(reader.Object(reader.Ref(first_page, "/Resources")));
   for (const auto& [name, glyphs] : shown) {
     const QRegularExpression ref(QStringLiteral("/%1 (\\d+) 0 R").arg(name));
     const int type0 = ref.match(resources).captured(1).toInt();
@@ -267,8 +273,9 @@ TEST(PdfDocumentTest, TextExtractsAsFromQtsWriter) {
 
   const QString text = Output(pdftotext, {"-enc", "UTF-8", ours, "-"});
   EXPECT_EQ(text, Output(pdftotext, {"-enc", "UTF-8", qts, "-"}));
-  for (const char* expected : {"Weekly hours", "Ωμέγα Δέλτα", "日本語の計画", "Проект Альфа",
-                               "Straße & Co (AVT) fi fl", "12:44:05", "137:44:05", "Page 2 of 2"})
+  for (const char* expected :
+       {"Weekly hours", "Ωμέγα Δέλτα", "日本語の計画", "Проект Альфа", "Straße & Co (AVT) fi fl",
+        "12:44:05", "137:44:05", "Page 2 of 2", "デザイン確認 (continued)"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
   EXPECT_EQ(text.count(QLatin1Char('\f')), 2);
 
@@ -277,32 +284,57 @@ TEST(PdfDocumentTest, TextExtractsAsFromQtsWriter) {
   EXPECT_TRUE(info.contains(QRegularExpression("Pages: +2\n"))) << info.toStdString();
 }
 
-// A face without TrueType outlines is not embedded by this writer; the
-// report then goes through Qt's writer whole rather than lose its texts.
-TEST(PdfDocumentTest, AFontItCannotEmbedLeavesTheReportToQtsWriter) {
-  QString family;
+// A face without TrueType outlines, or an italic that Qt makes up from a
+// face without one (a fallback font for a script, drawn slanted), is not
+// shown by this writer; the report then goes through Qt's writer whole rather
+// than lose its texts or their look.
+TEST(PdfDocumentTest, FacesItCannotShowLeaveTheReportToQtsWriter) {
+  struct Case {
+    const char* what;
+    ReportFont font;
+    QString text;
+  };
+  std::vector<Case> cases;
   for (const QString& installed : QFontDatabase::families()) {
     const QFont font(installed);
     if (QFontInfo(font).family().startsWith(installed) &&
         QRawFont::fromFont(font).fontTable("glyf").isEmpty()) {
-      family = installed;
+      cases.push_back({"other outlines", Font(qPrintable(installed), 12), "Other outlines"});
       break;
     }
   }
-  if (family.isEmpty()) GTEST_SKIP() << "no font without TrueType outlines installed";
-  ReportDocument document;
-  document.page_size = A4PageSize();
-  document.pages.emplace_back();
-  document.pages.back().items.push_back(Text(40, 40, 400, "Outlines of another kind",
-                                             Font(qPrintable(family), 12)));
-  PdfDocument pdf(document.page_size);
-  EXPECT_FALSE(pdf.Write(1, [&](int, PdfPage& page) {
-                    const ReportItem& item = document.pages[0].items[0];
-                    page.DrawText(item.rect, item.alignment, item.font, item.text);
-                  }).has_value());
-  const QByteArray bytes = ReportToPdf(document, "Ravell Report");
-  EXPECT_TRUE(bytes.startsWith("%PDF"));
-  EXPECT_TRUE(bytes.contains("/Producer"));
+  // Whether the face Qt falls back to for Japanese has an italic of its own.
+  const ReportFont italic = Font("Arial", 12, false, true);
+  const QString japanese = QString::fromUtf8("日本語");
+  QTextLayout layout(japanese, ResolveFont(italic));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (!runs.isEmpty()) {
+    const QByteArray os2 = runs[0].rawFont().fontTable("OS/2");
+    if (os2.size() > 64 && !(quint8(os2[63]) & 0x01) && !(quint8(os2[62]) & 0x02))
+      cases.push_back({"made-up italic", italic, japanese});
+  }
+  if (cases.empty()) GTEST_SKIP() << "every installed face can be shown as it is";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportDocument document;
+    document.page_size = A4PageSize();
+    document.pages.emplace_back();
+    document.pages.back().items.push_back(Text(40, 40, 400, c.text, c.font));
+    PdfDocument pdf(document.page_size);
+    EXPECT_FALSE(pdf.Write(1,
+                           [&](int, PdfPage& page) {
+                             const ReportItem& item = document.pages[0].items[0];
+                             page.DrawText(item.rect, item.alignment, item.font, item.text);
+                           })
+                     .has_value());
+    const QByteArray bytes = ReportToPdf(document, "Ravell Report");
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/Producer"));  // Qt's writer
+  }
 }
 
 }  // namespace
