@@ -184,6 +184,7 @@ struct PdfFace {
       if (!tables.contains(tag)) return;
     const QByteArray& head = tables["head"];
     const QByteArray& hhea = tables["hhea"];
+    if (head.size() < 54 || hhea.size() < 36) return;
     units_per_em = U16(head, 18);
     glyph_count = U16(tables["maxp"], 4);
     if (units_per_em == 0 || glyph_count == 0) return;
@@ -350,6 +351,7 @@ class PdfShaper {
     const LaidOut laid_out = Lay(font.font, shown);
     Shaped shaped;
     shaped.width = laid_out.width;
+    bool mapped = true;
     for (const QGlyphRun& glyph_run : laid_out.runs) {
       const QRawFont raw = glyph_run.rawFont();
       const QList<quint32> glyphs = glyph_run.glyphIndexes();
@@ -359,10 +361,14 @@ class PdfShaper {
         failed_ = true;
         continue;
       }
-      Note(index, *face, raw, shown, glyphs);
+      mapped = Note(index, *face, raw, shown, glyphs) && mapped;
       shaped.Add(index, raw.pixelSize(), *face, glyphs, glyph_run.positions(), laid_out.baseline,
                  face->made_up_bold ? raw.lineThickness() / 2 : 0);
     }
+    // A glyph that stands for no one character (a ligature) has no text of
+    // its own: the whole text is given to readers instead.
+    if (!mapped && !shaped.show.isEmpty())
+      shaped.show = "/Span<</ActualText" + PdfTextString(shown) + ">>BDC\n" + shaped.show + "EMC\n";
     return shaped;
   }
 
@@ -463,7 +469,8 @@ class PdfShaper {
   // Marks the glyphs a run shows and, for glyphs not seen before, which
   // characters they stand for (the font's own map), so that the text can be
   // found and copied.
-  void Note(int index, const PdfFace& face, const QRawFont& raw, const QString& shown,
+  // Gives whether every glyph of the run now has its text.
+  bool Note(int index, const PdfFace& face, const QRawFont& raw, const QString& shown,
             const QList<quint32>& glyphs) {
     Used& used = used_[index];
     if (used.glyphs.empty()) used.glyphs.assign(static_cast<size_t>(face.glyph_count), false);
@@ -473,8 +480,7 @@ class PdfShaper {
       used.glyphs[g] = true;
       fresh = true;
     }
-    if (!fresh) return;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
+    for (qsizetype i = 0; fresh && i < shown.size(); ++i) {
       qsizetype length = 1;
       if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate())
         length = 2;
@@ -485,6 +491,8 @@ class PdfShaper {
       if (glyphs.contains(mapped[0]) && !used.text.count(mapped[0]))
         used.text.emplace(mapped[0], character);
     }
+    return std::all_of(glyphs.begin(), glyphs.end(),
+                       [&](quint32 g) { return used.text.count(g) > 0; });
   }
 
   PdfFaces& faces_;

@@ -68,6 +68,9 @@ ReportDocument Sample() {
   first.items.push_back(Text(40, 92, 300, "Project", Font("Times New Roman", 11, false, true)));
   first.items.push_back(
       Text(500, 92, 254, "Time", Font("Times New Roman", 11, true, true), ReportAlignment::kRight));
+  // A font that joins "fi" and "ffl" into one glyph each.
+  first.items.push_back(
+      Text(200, 92, 280, "Office staff fit", Font("DejaVu Sans", 10), ReportAlignment::kCenter));
   const QStringList names = {"Ωμέγα Δέλτα", "日本語の計画", "Straße & Co (AVT) fi fl",
                              FromFileText("Caf\xE9 Bar"), "Проект Альфа"};
   qreal top = 120;
@@ -201,14 +204,17 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
     const QString content = QString::fromLatin1(reader.Stream(reader.Ref(page, "/Contents")));
     ASSERT_FALSE(content.isEmpty());
     QString font;
-    const QRegularExpression token("/(F\\d+) [\\d.]+ Tf|<([0-9A-F]+)>");
+    // Font selections and glyph strings; the texts given to readers of
+    // ligatures are no glyphs.
+    const QRegularExpression token("/(F\\d+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|<([0-9A-F]+)>");
     for (const auto& match : token.globalMatch(content)) {
       if (!match.captured(1).isEmpty()) {
         font = match.captured(1);
         continue;
       }
-      ASSERT_FALSE(font.isEmpty());
       const QString hex = match.captured(2);
+      if (hex.isEmpty()) continue;
+      ASSERT_FALSE(font.isEmpty());
       ASSERT_EQ(hex.size() % 4, 0);
       for (qsizetype i = 0; i < hex.size(); i += 4)
         shown[font].insert(hex.mid(i, 4).toInt(nullptr, 16));
@@ -272,10 +278,14 @@ TEST(PdfDocumentTest, TextExtractsAsFromQtsWriter) {
   file.close();
 
   const QString text = Output(pdftotext, {"-enc", "UTF-8", ours, "-"});
-  EXPECT_EQ(text, Output(pdftotext, {"-enc", "UTF-8", qts, "-"}));
+  // Qt's writer gives a ligature glyph its ligature character ("ﬁ"); this
+  // one gives the letters, so that a search for "fit" finds it.
+  EXPECT_EQ(
+      text.normalized(QString::NormalizationForm_KC),
+      Output(pdftotext, {"-enc", "UTF-8", qts, "-"}).normalized(QString::NormalizationForm_KC));
   for (const char* expected :
        {"Weekly hours", "Ωμέγα Δέλτα", "日本語の計画", "Проект Альфа", "Straße & Co (AVT) fi fl",
-        "12:44:05", "137:44:05", "Page 2 of 2", "デザイン確認 (continued)"})
+        "12:44:05", "137:44:05", "Page 2 of 2", "デザイン確認 (continued)", "Office staff fit"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
   EXPECT_EQ(text.count(QLatin1Char('\f')), 2);
 
