@@ -79,6 +79,30 @@ void AppendHex4(QByteArray& out, quint32 value) {
   out.append(digits, 4);
 }
 
+// A glyph id as the two bytes of a literal string: half the size of hex,
+// which keeps compressing the pages quick.
+void AppendGlyph(QByteArray& out, quint32 glyph) {
+  for (const char byte :
+       {static_cast<char>((glyph >> 8) & 0xff), static_cast<char>(glyph & 0xff)}) {
+    switch (byte) {
+      case '(':
+      case ')':
+      case '\\':
+        out += '\\';
+        out += byte;
+        break;
+      case '\r':  // a bare end of line in a string reads as a line feed
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += byte;
+    }
+  }
+}
+
 quint16 U16(const QByteArray& data, qsizetype at) {
   if (at < 0 || at + 2 > data.size()) return 0;
   return static_cast<quint16>((static_cast<quint8>(data[at]) << 8) |
@@ -521,11 +545,11 @@ void PdfShaper::Shaped::Add(int face, double size, const PdfFace& pdf_face,
     double pen = 0;
     double segment_y = 0;
     bool open = false;  // inside [ … ]
-    bool in_hex = false;
+    bool in_string = false;
     const auto close = [&] {
-      if (in_hex) show += '>';
+      if (in_string) show += ')';
       if (open) show += "]TJ\n";
-      in_hex = open = false;
+      in_string = open = false;
     };
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
       const double x = positions[i].x() - shift;
@@ -538,14 +562,14 @@ void PdfShaper::Shaped::Add(int face, double size, const PdfFace& pdf_face,
         pen = x;
         open = true;
       } else if (std::abs(x - pen) > kMoveAt) {
-        if (in_hex) show += '>';
-        in_hex = false;
+        if (in_string) show += ')';
+        in_string = false;
         AppendNumber(show, (x - pen) * to_adjust);
         pen = x;
       }
-      if (!in_hex) show += '<';
-      in_hex = true;
-      AppendHex4(show, glyphs[i]);
+      if (!in_string) show += '(';
+      in_string = true;
+      AppendGlyph(show, glyphs[i]);
       pen += pdf_face.Width(glyphs[i]) * size / 1000.0;
     }
     close();

@@ -204,20 +204,31 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
     const QString content = QString::fromLatin1(reader.Stream(reader.Ref(page, "/Contents")));
     ASSERT_FALSE(content.isEmpty());
     QString font;
-    // Font selections and glyph strings; the texts given to readers of
-    // ligatures are no glyphs.
-    const QRegularExpression token("/(F\\d+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|<([0-9A-F]+)>");
+    // Font selections and glyph strings (two bytes a glyph, escaped); the
+    // texts given to readers of ligatures are no glyphs.
+    const QRegularExpression token(
+        "/(F\\d+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|\\(((?:\\\\.|[^\\\\)])*)\\)");
     for (const auto& match : token.globalMatch(content)) {
       if (!match.captured(1).isEmpty()) {
         font = match.captured(1);
         continue;
       }
-      const QString hex = match.captured(2);
-      if (hex.isEmpty()) continue;
+      if (match.capturedLength(2) == 0) continue;
       ASSERT_FALSE(font.isEmpty());
-      ASSERT_EQ(hex.size() % 4, 0);
-      for (qsizetype i = 0; i < hex.size(); i += 4)
-        shown[font].insert(hex.mid(i, 4).toInt(nullptr, 16));
+      QByteArray bytes;
+      const QString escaped = match.captured(2);
+      for (qsizetype i = 0; i < escaped.size(); ++i) {
+        QChar ch = escaped[i];
+        if (ch == '\\') {
+          ch = escaped[++i];
+          if (ch == 'r') ch = '\r';
+          if (ch == 'n') ch = '\n';
+        }
+        bytes += static_cast<char>(ch.unicode());
+      }
+      ASSERT_EQ(bytes.size() % 2, 0);
+      for (qsizetype i = 0; i < bytes.size(); i += 2)
+        shown[font].insert((quint8(bytes[i]) << 8) | quint8(bytes[i + 1]));
     }
   }
   // Latin, Greek, Cyrillic and Japanese texts, in more than one face.
