@@ -7,7 +7,6 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "quickreport.h"
@@ -53,8 +52,9 @@ class PdfDocument {
   void SetCreator(const QString& creator) { creator_ = creator; }
 
   // Draws page 0 … count - 1 by calling draw (from up to two threads at once,
-  // each page once) and gives the file, or nothing when a font the texts
-  // need cannot be embedded by this writer.
+  // each page once) and gives the file, or nothing when a face the texts
+  // need cannot be shown by this writer as Qt draws it (outlines other than
+  // TrueType, embedding forbidden, an italic made up from an upright face).
   using DrawPage = std::function<void(int index, PdfPage& page)>;
   std::optional<QByteArray> Write(int count, const DrawPage& draw);
 
