@@ -116,6 +116,8 @@ packages=(
   clang libclang-rt-14-dev
   # formatting check (tools/format.sh)
   clang-format
+  # the report's PDF read back as text by its tests
+  poppler-utils
   # decimal-comma locales for the tests that show numbers ignore the locale
   locales
 )

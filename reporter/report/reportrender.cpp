@@ -17,11 +17,13 @@
 #include "common/atomicfile.h"
 #include "common/error.h"
 #include "common/textcodec.h"
+#include "pdfdocument.h"
 
 namespace ravell {
 namespace {
 
 constexpr QRgb kWhite = 0xffffffff;
+const QString kPdfCreator = QStringLiteral("Ravell Reporter");
 // Characters of plain text per layout unit: 718 units make about 90 columns.
 constexpr qreal kUnitsPerColumn = 8;
 // Texts of one band whose tops lie this close share a line of plain text.
@@ -160,18 +162,43 @@ void PaintReport(const ReportDocument& document, QPagedPaintDevice& device) {
   painter.end();
 }
 
-QByteArray ReportToPdf(const ReportDocument& document, const QString& title) {
+namespace {
+
+// The report through Qt's own PDF writer: every font it can draw, but slow,
+// as it writes and compresses each glyph's own placement.
+QByteArray PaintedPdf(const ReportDocument& document, const QString& title) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   {
     QPdfWriter writer(&buffer);
     writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Ravell Reporter"));
+    writer.setCreator(kPdfCreator);
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     PaintReport(document, writer);
   }
   return buffer.data();
+}
+
+}  // namespace
+
+QByteArray ReportToPdf(const ReportDocument& document, const QString& title) {
+  if (document.pages.empty()) return PaintedPdf(document, title);
+  PdfDocument pdf(document.page_size.isValid() ? document.page_size : A4PageSize());
+  pdf.SetTitle(title);
+  pdf.SetCreator(kPdfCreator);
+  const std::optional<QByteArray> bytes =
+      pdf.Write(static_cast<int>(document.pages.size()), [&](int index, PdfPage& page) {
+        for (const ReportItem& item : document.pages[static_cast<size_t>(index)].items) {
+          if (item.kind == ReportItem::Kind::kBand) {
+            if (item.color != kWhite) page.FillRect(item.rect, item.color);
+            continue;
+          }
+          page.DrawText(item.rect, item.alignment, item.font, item.text);
+        }
+      });
+  // A font this writer cannot embed: the slow way, which loses no text.
+  return bytes ? *bytes : PaintedPdf(document, title);
 }
 
 QString ReportToText(const ReportDocument& document) {
