@@ -337,21 +337,21 @@ bool SplitsAtNoon(const Moment& start, const Moment& end, const Moment& noon) {
 
 void TaskSession::RolloverIfNewDay() {
   if (rollover_busy_ || pause_dialog_open_) return;
-  if (!log_date_.isValid() || clock_.TodayDate() <= log_date_) return;
+  const bool new_day = log_date_.isValid() && clock_.TodayDate() > log_date_;
   if (rollover_held_) {
-    // Each day a tick saw while held is rolled over later, one by one, as
-    // the ticks would have: a row cannot span a whole day.
-    if (held_days_.isEmpty() || held_days_.last() < clock_.TodayDate()) {
-      held_days_ << clock_.TodayDate();
-    }
+    held_over_midnight_ = held_over_midnight_ || new_day;
     return;
   }
+  const bool held = std::exchange(held_over_midnight_, false);
+  if (!new_day) return;
   rollover_busy_ = true;
-  const QList<QDate> held = std::exchange(held_days_, {});
-  for (const QDate& day : held) {
-    if (day > log_date_ && day < clock_.TodayDate()) RolloverDay(nullptr, day);
+  // Time away that was kept reaches every day, also one no tick saw (the
+  // machine slept through it), as the other answers and recovery do.
+  if (held) {
+    ReachDay(clock_.TodayDate());
+  } else {
+    RolloverDay();
   }
-  RolloverDay();
   rollover_busy_ = false;
 }
 

@@ -160,7 +160,7 @@ class TaskSession {
   bool pause_dialog_open_ = false;
   bool rollover_busy_ = false;
   bool rollover_held_ = false;
-  QList<QDate> held_days_;  // new days the ticks saw while the rollover was held
+  bool held_over_midnight_ = false;  // a new day came while the rollover was held
   bool day_log_unsaved_ = false;
   QDate log_date_;
   // The row the pause closed, whose task goes on when the pause ends.
