@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -60,6 +61,18 @@ QString ShownMoment(DateTime local) {
 }
 
 qint64 MsOfDay(QByteArrayView time_text) { return ParseTimeMilliseconds(time_text); }
+
+// The id of a later part of a recovered interval: the same for the same
+// interval, day and part (0 from midnight, 1 from noon), so a recovery cut
+// short and run again finds the parts it wrote instead of adding them twice.
+QString PartId(const QString& interval_id, const QDate& day, int part) {
+  const QByteArray hash =
+      QCryptographicHash::hash(ToFileText(interval_id) + ' ' + day.toString(Qt::ISODate).toLatin1(),
+                               QCryptographicHash::Sha256);
+  quint32 n = 0;
+  for (int k = 0; k < 4; ++k) n = n << 8 | static_cast<quint8>(hash[k]);
+  return FormatTaskId(day, static_cast<int>((n % 1000000 + part) % 1000000));
+}
 
 }  // namespace
 
@@ -279,16 +292,16 @@ void Recovery::RecoverAtStart() {
   }
   try {
     // As the rollover splits it day by day: each record ends with its day,
-    // and the task goes on from the start of each following day under a new
-    // id, so a question about time away that held the rollover over several
-    // midnights leaves no day between without its part.
-    // A whole day as two records split at noon, as the rollover keeps it.
+    // and the task goes on from the start of each following day under an id
+    // of its own, so a question about time away that held the rollover over
+    // several midnights leaves no day between without its part. A whole day
+    // is two records split at noon, as the rollover keeps it.
     const auto save_day_part = [&](const QString& task_id, const Moment& from, const Moment& to) {
       const QDate day = DateOf(from.local);
       const Moment noon = MomentOfLocal(EncodeDate(day) + EncodeTime(12, 0, 0));
       if (SplitsAtNoon(from, to, noon)) {
         SavePart(i.task, i.project, task_id, from, noon);
-        SavePart(i.task, i.project, NewTaskId(day), noon, to);
+        SavePart(i.task, i.project, PartId(i.task_id, day, 1), noon, to);
       } else {
         SavePart(i.task, i.project, task_id, from, to);
       }
@@ -299,7 +312,7 @@ void Recovery::RecoverAtStart() {
       const Moment midnight = MomentOfLocal(EncodeDate(day.addDays(1)));
       save_day_part(task_id, from, midnight);
       from = midnight;
-      task_id = NewTaskId(day.addDays(1));
+      task_id = PartId(i.task_id, day.addDays(1), 0);
     }
     save_day_part(task_id, from, i.last);
   } catch (const Error& e) {
