@@ -3,6 +3,9 @@
 // 27 October 2024. Durations must be the real time worked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,13 +14,24 @@
 #include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/textcodec.h"
 #include "common/timetext.h"
+#include "core/recovery.h"
 
 namespace ravell {
 namespace {
 
 const QDate kSpring(2024, 3, 31);
 const QDate kAutumn(2024, 10, 27);
+const QByteArray kIni =
+    "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSave=Yes\r\nAutoSaveInterval=0:01:00\r\n";
+
+// Keeps every absence it is asked about.
+class KeepAway : public AwayUi {
+ public:
+  void AbsencePending() override {}
+  std::optional<AwayReply> AskAway(const AwayQuestion&) override { return AwayReply{}; }
+};
 
 class ClockChangeTest : public ::testing::Test {
  protected:
@@ -27,9 +41,7 @@ class ClockChangeTest : public ::testing::Test {
                   UtcMsOfLocal(EncodeDate(kSpring) + EncodeTime(1, 0, 0)),
               2 * 3600 * 1000)
         << "run with TZ=Europe/Berlin";
-    WriteFileAtomic(folder_.path() + "/ravell.ini",
-                    "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSave=Yes\r\n"
-                    "AutoSaveInterval=0:01:00\r\n");
+    WriteFileAtomic(folder_.path() + "/ravell.ini", kIni);
     WriteFileAtomic(folder_.path() + "/projects.lst", "Acme=60.00\r\n");
   }
 
@@ -200,6 +212,86 @@ TEST_F(ClockChangeTest, MidnightRolloverAfterADayWithAChange) {
   EXPECT_EQ(Records(kSpring.addDays(-1)), QStringList{"23:00:00-0:00:00 (1:00:00)"});
   EXPECT_EQ(Records(kSpring), QStringList{"0:00:00-0:00:00 (23:00:00)"});
   EXPECT_EQ(Records(kSpring.addDays(1)), QStringList{"0:00:00-1:00:00 (1:00:00)"});
+}
+
+// On the days of 23 and 25 hours, whatever writes a row (stop, pause, a
+// switch, an automatic save, the rollover, crash recovery, time away kept):
+// no duration reaches 24 hours, whose text would wrap to a short time, and
+// each day's records add up to the real time the task ran in that day.
+TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
+  const struct {
+    const char* way;
+    int end_day;  // after the change day
+    QTime end;
+  } cases[] = {{"stop", 0, QTime(23, 30)},   {"pause", 0, QTime(23, 30)},
+               {"switch", 0, QTime(23, 30)}, {"autosave", 0, QTime(23, 30)},
+               {"rollover", 1, QTime(1, 0)}, {"recover", 0, QTime(23, 30)},
+               {"recover", 1, QTime(0, 20)}, {"keep", 1, QTime(1, 0)}};
+  // Ticks far apart: the clock is read at each, and every one saves.
+  DateTime step = kOneMinute;
+  const auto tick_until = [&](DateTime until) {
+    while (clock_.Now() < until) {
+      clock_.Advance(step);
+      tracker_->Timer1Timer();
+    }
+  };
+  KeepAway keep;
+  for (const QDate& day : {kSpring, kAutumn}) {
+    for (const auto& c : cases) {
+      const QString way = c.way;
+      SCOPED_TRACE((day.toString(Qt::ISODate) + ' ' + way).toStdString());
+      QDir(folder_.path() + "/Log").removeRecursively();
+      const DateTime begin = EncodeDate(day.addDays(-1)) + EncodeTime(23, 0, 0);
+      const DateTime end = EncodeDate(day.addDays(c.end_day)) + EncodeTime(c.end);
+      WriteFileAtomic(folder_.path() + "/ravell.ini",
+                      kIni + (way == "keep" ? "SleepDetection=Yes\r\n" : ""));
+      // Where a sleep is told by a gap between ticks, they come every minute.
+      step = way == "keep" ? kOneMinute : 30 * kOneMinute;
+      if (way == "recover") {
+        WriteFileAtomic(folder_.path() + '/' + Recovery::kFileName,
+                        ComposeRecoveryFile({"Design", "Acme", "20240101123456",
+                                             MomentOfLocal(begin), MomentOfLocal(end)}));
+        messages_.answer = MsgResult::kYes;
+        clock_.Set(day.addDays(2), QTime(8, 0));
+        Start();
+        EXPECT_FALSE(QFile::exists(folder_.path() + '/' + Recovery::kFileName));
+      } else {
+        clock_.Set(begin);
+        Start();
+        tracker_->away().SetUi(&keep);
+        tracker_->session().NewTask("Acme", "Design");
+        if (way == "keep") {
+          // Asleep from 23:30 before the change day to 0:30 after it.
+          tick_until(begin + EncodeTime(0, 30, 0));
+          clock_.Advance(
+              FromMilliseconds(UtcMsOfLocal(end - EncodeTime(0, 30, 0)) - clock_.Read().utc_ms));
+          tracker_->Timer1Timer();
+          tracker_->away().AskPending();
+        }
+        tick_until(end);
+        if (way == "pause") {
+          tracker_->session().PauseButtonClick();
+        } else if (way == "switch") {
+          tracker_->session().NewTask("Acme", "Mail");
+        } else if (way != "autosave") {
+          tracker_->session().StopButtonClick();
+        }
+      }
+      for (QDate d = day.addDays(-1); d <= day.addDays(c.end_day); d = d.addDays(1)) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        const qint64 from = std::max(UtcMsOfLocal(begin), UtcMsOfLocal(EncodeDate(d)));
+        const qint64 to = std::min(UtcMsOfLocal(end), UtcMsOfLocal(EncodeDate(d.addDays(1))));
+        const QString path = DayLogPath(folder_.path(), d);
+        qint64 held = 0;
+        for (const DayLogRecord& r :
+             ReadDayLogRecords(QFile::exists(path) ? ReadWholeFile(path) : "").records) {
+          held += ToMilliseconds(ParseTime(FromFileText(r.time_delta)));
+        }
+        EXPECT_EQ(held, to - from) << Records(d).join(", ").toStdString();
+      }
+      tracker_.reset();
+    }
+  }
 }
 
 }  // namespace
