@@ -294,5 +294,63 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
   }
 }
 
+// Crash recovery of an interval that starts or ends in the hour the clock
+// shows twice: its two wall times cannot tell its length, the file's real
+// times can. Whether an automatic save wrote it first or not, whether its
+// day is loaded or on disk.
+TEST_F(ClockChangeTest, RecoveryInTheHourShownTwiceKeepsTheRealTime) {
+  const struct {
+    int hours_after_half_past_one;  // 1: the first 2:30, 2: the second
+    int minutes;
+    QString frame;
+  } intervals[] = {{1, 75, "2:30:00-2:45:00 (1:15:00)"}, {2, 45, "2:30:00-3:15:00 (0:45:00)"}};
+  const QString recovery = folder_.path() + '/' + Recovery::kFileName;
+  const QString path = DayLogPath(folder_.path(), kAutumn);
+  for (const auto& interval : intervals) {
+    for (const bool auto_save : {true, false}) {
+      for (const int restart_after : {0, 1}) {
+        SCOPED_TRACE(QString("%1, auto save %2, restart after %3")
+                         .arg(interval.frame)
+                         .arg(auto_save)
+                         .arg(restart_after)
+                         .toStdString());
+        QFile::remove(path);
+        // Saved every ten minutes, the last five are the recovery file's alone.
+        WriteFileAtomic(folder_.path() + "/ravell.ini",
+                        "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSaveInterval=0:10:00\r\n" +
+                            QByteArray(auto_save ? "AutoSave=Yes\r\n" : ""));
+        clock_.Set(kAutumn, QTime(1, 30));
+        clock_.Advance(interval.hours_after_half_past_one * kOneHour);
+        Start();
+        tracker_->session().NewTask("Acme", "Design");
+        for (int minute = 1; minute <= interval.minutes; ++minute) {
+          clock_.Advance(kOneMinute);
+          tracker_->Timer1Timer();
+        }
+        // Killed: the files stay as they are.
+        const QByteArray day_file = QFile::exists(path) ? ReadWholeFile(path) : QByteArray();
+        const QByteArray left = ReadWholeFile(recovery);
+        tracker_.reset();
+        WriteFileAtomic(path, day_file);
+        WriteFileAtomic(recovery, left);
+
+        if (restart_after == 0) {
+          clock_.Advance(kOneMinute);
+        } else {
+          clock_.Set(kAutumn.addDays(1), QTime(8, 0));
+        }
+        messages_.answer = MsgResult::kYes;
+        Start();
+        EXPECT_FALSE(QFile::exists(recovery));
+        EXPECT_EQ(Records(kAutumn), QStringList{interval.frame});
+        if (restart_after == 0) {
+          EXPECT_EQ(log().Row(0).time_frame, interval.frame);
+        }
+        tracker_.reset();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ravell

@@ -172,9 +172,13 @@ QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record)
     if (ToMilliseconds(end) <= ToMilliseconds(old_end)) return data;
     const auto offset = [&data](QByteArrayView value) { return value.data() - data.constData(); };
     QByteArray out = data;
+    // Begun where the record begins, it is the record: its duration holds the
+    // real time, which the wall times cannot tell in the hour shown twice.
+    const QByteArray delta = view.value[kElementTimeStart] == QByteArrayView(record.time_start)
+                                 ? record.time_delta
+                                 : ToFileText(FormatTime(LocalElapsed(old_start, end)));
     // The later element first, so the earlier one's offset still holds.
-    out.replace(offset(view.value[kElementTimeDelta]), view.value[kElementTimeDelta].size(),
-                ToFileText(FormatTime(LocalElapsed(old_start, end))));
+    out.replace(offset(view.value[kElementTimeDelta]), view.value[kElementTimeDelta].size(), delta);
     out.replace(offset(view.value[kElementTimeEnd]), view.value[kElementTimeEnd].size(),
                 record.time_end);
     return out;
@@ -367,7 +371,9 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
     DateTime to = day + ParseTime(row_end);
     if (to < from) to += 1;
     if (ToMilliseconds(end.local) <= ToMilliseconds(to)) return;
-    row.time_frame = TimeFrameText(from, end.local);
+    // Begun where the part begins, it is the part: its real times tell its length.
+    row.time_frame = row_start == FormatTime(start.local) ? TimeFrameText(start, end)
+                                                          : TimeFrameText(from, end.local);
     log.SetRow(r, row);
     log.RecountTotalTask(row.project, row.task);
     log.RecountTotalRate();
@@ -375,7 +381,7 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
     session_.SaveTask(row.task, row.project, end.local, from, task_id);
     return;
   }
-  log_edit_.InsertTask(project, task, start.local, end.local, task_id);
+  log_edit_.InsertTask(project, task, start.local, end.local, task_id, Elapsed(start, end));
   log.RecountTotalTime();
 }
 
