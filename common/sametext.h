@@ -14,8 +14,8 @@ namespace ravell {
 inline bool SameTextIgnoringCase(const QString& a, const QString& b) {
   if (a == b) return true;
   const auto next_raw = [](const QString& text, qsizetype from) {
-    while (from < text.size() && !IsRawByte(text[from])) ++from;
-    return from;
+    const qsizetype at = NextRawByte(text, from);
+    return at < 0 ? text.size() : at;
   };
   for (qsizetype i = 0, j = 0;;) {
     const qsizetype end_a = next_raw(a, i), end_b = next_raw(b, j);

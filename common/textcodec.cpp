@@ -118,10 +118,6 @@ QString FromFileText(QByteArrayView bytes) {
 
 QByteArray ToFileText(QStringView text) { return Encode(text, true); }
 
-namespace {
-
-// Where the next kept byte is: a low surrogate that ends a pair is a
-// character's second half, not a byte.
 qsizetype NextRawByte(QStringView text, qsizetype from) {
   for (qsizetype i = from; i < text.size(); ++i) {
     if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -132,8 +128,6 @@ qsizetype NextRawByte(QStringView text, qsizetype from) {
   }
   return -1;
 }
-
-}  // namespace
 
 bool HasRawBytes(QStringView text) { return NextRawByte(text, 0) >= 0; }
 

@@ -17,6 +17,10 @@ QByteArray ToFileText(QStringView text);
 // A byte FromFileText kept as a surrogate, and whether a text holds one.
 inline bool IsRawByte(QChar ch) { return ch.unicode() >= 0xDC80 && ch.unicode() <= 0xDCFF; }
 bool HasRawBytes(QStringView text);
+// Where the next kept byte is at or after `from`, -1 if none. The one walk
+// over a name to find its kept bytes: the low half of a character of two
+// units may lie in their range too, and is no byte.
+qsizetype NextRawByte(QStringView text, qsizetype from);
 
 // What the user sees and what leaves the system as UTF-8 (workbooks, HTML,
 // clipboard, JSON): each kept byte becomes U+FFFD. Only for output; the name

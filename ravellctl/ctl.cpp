@@ -48,20 +48,26 @@ QByteArray JsonString(const QByteArray& name) {
   // Encoded once at the end, so a character of two UTF-16 units stays whole.
   QString out = QStringLiteral("\"");
   const QString text = FromFileText(name);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar ch = text[i];
-    const char16_t c = ch.unicode();
-    if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      out += ch;
-      out += text[++i];  // a pair, even when its second half looks like a kept byte
-    } else if (c == u'"' || c == u'\\') {
-      out += u'\\';
-      out += ch;
-    } else if (c < 0x20 || IsRawByte(ch)) {
-      out += QStringLiteral("\\u") + QString::number(c, 16).rightJustified(4, u'0');
-    } else {
-      out += ch;
+  const auto escaped = [](char16_t c) {
+    return QStringLiteral("\\u") + QString::number(c, 16).rightJustified(4, u'0');
+  };
+  for (qsizetype from = 0;;) {
+    const qsizetype raw = NextRawByte(text, from);
+    const qsizetype end = raw < 0 ? text.size() : raw;
+    for (qsizetype i = from; i < end; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c == u'"' || c == u'\\') {
+        out += u'\\';
+        out += c;
+      } else if (c < 0x20) {
+        out += escaped(c);
+      } else {
+        out += c;
+      }
     }
+    if (raw < 0) break;
+    out += escaped(text[raw].unicode());
+    from = raw + 1;
   }
   out += u'"';
   return out.toUtf8();

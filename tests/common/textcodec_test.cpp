@@ -145,6 +145,21 @@ TEST(TextCodecTest, NamesMatchIgnoringCaseButRawBytesExactly) {
       {"a\xE9Z\xE8y", "A\xE9z\xE8Y", true},  // only the text between raw bytes folds
       {"a\xE9", "a\xE9x", false},
       {"Caf\xC3\xA9", "Cafe", false},
+      // Characters of two units whose second half lies in the kept bytes'
+      // range (Osage U+104B0 and its small letter U+104D8) are letters.
+      {"\xF0\x90\x92\xB0", "\xF0\x90\x93\x98", true},
+      {"x\xF0\x90\x92\xB0y", "X\xF0\x90\x93\x98Y", true},
+      {"\xF0\x90\x92\xB0\xE9", "\xF0\x90\x93\x98\xE9", true},
+      {"\xF0\x90\x92\xB0\xE9", "\xF0\x90\x93\x98\xE8", false},
+      {"\xE9\xF0\x90\x92\xB0", "\xE9\xF0\x90\x93\x98", true},
+      {"\xF0\x90\x92\xB0", "\xF0\x90\x92\xB1", false},
+      // The same character's bytes, one cut short so the rest are kept raw.
+      {"\xF0\x90\x92\xB0", "\xF0\x90\x92\xE9", false},
+      {"\xF0\x9F\x92\x80"
+       "a\xFF",
+       "\xF0\x9F\x92\x80"
+       "A\xFF",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a.toHex().toStdString() + " " + c.b.toHex().toStdString());

@@ -102,5 +102,28 @@ TEST(CtlTest, WritesNamesAsTheirBytes) {
             "1\tCaf\xE9 (Alpha)\t0:10:00\t2.00\trunning\n2\tMail (Beta)\t0:05:00\t\n");
 }
 
+// JSON holds each name's characters as themselves and each kept byte as
+// \udcXX, also where a character's second UTF-16 half lies in that range.
+TEST(CtlTest, JsonKeepsCharactersWholeAndEscapesOnlyKeptBytes) {
+  const struct {
+    QByteArray name, json;
+  } cases[] = {
+      {"\xE9\xFF", "\\udce9\\udcff"},
+      {"\xED\xB2\xB0", "\\udced\\udcb2\\udcb0"},  // a surrogate's bytes are no character
+      {"\xF0\x90\x92\xB0\xF0\x90\x93\x98", "\xF0\x90\x92\xB0\xF0\x90\x93\x98"},
+      {"\xF0\x90\x92\xB0\xFF", "\xF0\x90\x92\xB0\\udcff"},
+      {"\xFF\xF0\x90\x92\xB0", "\\udcff\xF0\x90\x92\xB0"},
+      {"\xF0\x90\x92\xB0\xF0\x90\x92", "\xF0\x90\x92\xB0\\udcf0\\udc90\\udc92"},
+      {"a\"\\\x01\xF0\x90\x92\xB0\"", "a\\\"\\\\\\u0001\xF0\x90\x92\xB0\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toHex().toStdString());
+    const QVariantMap status{{"state", "running"}, {"task", c.name}, {"project", "P"}};
+    const QByteArray json = StatusJson(status);
+    EXPECT_TRUE(json.contains(",\"task\":\"" + c.json + "\",\"project\":\"P\","))
+        << json.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace ravell

@@ -55,7 +55,7 @@ class AwayTest : public ::testing::Test {
  protected:
   void Start(const QByteArray& ini, QTime at, QDate day = kDay) {
     tracker_.reset();
-    for (const QDate& d : {kDay, kNext}) QFile::remove(DayLogPath(folder_.path(), d));
+    for (int d = 0; d < 4; ++d) QFile::remove(DayLogPath(folder_.path(), kDay.addDays(d)));
     WriteFileAtomic(folder_.path() + "/ravell.ini", ini);
     WriteFileAtomic(folder_.path() + "/projects.lst", "Acme=20.00\r\nHome=\r\n");
     clock_.Set(day, at);
@@ -173,65 +173,91 @@ TEST_F(AwayTest, EachAnswerOnARunningTask) {
   }
 }
 
+// Away from 23:30 to 0:30 a day or more later, awake (idle, every second
+// ticks) or asleep (no tick at all until waking): every day holds its part.
+// A whole day is two rows, split at noon: one would read back as no time.
 TEST_F(AwayTest, AnAbsenceOverMidnightIsSplitThere) {
+  const QStringList whole = {"0:00:00-12:00:00 (12:00:00) Design",
+                             "12:00:00-0:00:00 (12:00:00) Design"};
   struct Case {
     AbsenceAnswer answer;
-    QStringList old_day;
-    QStringList new_day;
+    int midnights;
+    bool asleep;
+    QList<QStringList> days;  // the records of each day from the first on
   } cases[] = {
       {AbsenceAnswer::kKeep,
-       {"23:00:00-0:00:00 (1:00:00) Design"},
-       {"0:00:00-1:00:00 (1:00:00) Design"}},
+       1,
+       false,
+       {{"23:00:00-0:00:00 (1:00:00) Design"}, {"0:00:00-1:00:00 (1:00:00) Design"}}},
       {AbsenceAnswer::kDiscard,
-       {"23:00:00-23:30:00 (0:30:00) Design"},
-       {"0:30:00-1:00:00 (0:30:00) Design"}},
-      {AbsenceAnswer::kStopAtStart, {"23:00:00-23:30:00 (0:30:00) Design"}, {}},
+       1,
+       false,
+       {{"23:00:00-23:30:00 (0:30:00) Design"}, {"0:30:00-1:00:00 (0:30:00) Design"}}},
+      {AbsenceAnswer::kStopAtStart, 1, false, {{"23:00:00-23:30:00 (0:30:00) Design"}, {}}},
       {AbsenceAnswer::kRecordAsOther,
-       {"23:00:00-23:30:00 (0:30:00) Design", "23:30:00-0:00:00 (0:30:00) Meeting"},
-       {"0:00:00-0:30:00 (0:30:00) Meeting", "0:30:00-1:00:00 (0:30:00) Design"}},
+       1,
+       false,
+       {{"23:00:00-23:30:00 (0:30:00) Design", "23:30:00-0:00:00 (0:30:00) Meeting"},
+        {"0:00:00-0:30:00 (0:30:00) Meeting", "0:30:00-1:00:00 (0:30:00) Design"}}},
+      {AbsenceAnswer::kKeep,
+       2,
+       false,
+       {{"23:00:00-0:00:00 (1:00:00) Design"}, whole, {"0:00:00-1:00:00 (1:00:00) Design"}}},
+      {AbsenceAnswer::kKeep,
+       1,
+       true,
+       {{"23:00:00-0:00:00 (1:00:00) Design"}, {"0:00:00-1:00:00 (1:00:00) Design"}}},
+      // Days no tick saw are kept as well as those one did.
+      {AbsenceAnswer::kKeep,
+       2,
+       true,
+       {{"23:00:00-0:00:00 (1:00:00) Design"}, whole, {"0:00:00-1:00:00 (1:00:00) Design"}}},
+      {AbsenceAnswer::kKeep,
+       3,
+       true,
+       {{"23:00:00-0:00:00 (1:00:00) Design"}, whole, whole, {"0:00:00-1:00:00 (1:00:00) Design"}}},
+      {AbsenceAnswer::kDiscard,
+       2,
+       true,
+       {{"23:00:00-23:30:00 (0:30:00) Design"}, {}, {"0:30:00-1:00:00 (0:30:00) Design"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.answer));
-    Start(kIdleIni + "AutoSave=Yes\r\nAutoSaveInterval=0:05:00\r\n", QTime(23, 0));
+    SCOPED_TRACE(QString("answer %1, %2 midnights%3")
+                     .arg(static_cast<int>(c.answer))
+                     .arg(c.midnights)
+                     .arg(c.asleep ? ", asleep" : "")
+                     .toStdString());
+    const QDate last = kDay.addDays(c.midnights);
+    Start((c.asleep ? kSleepIni : kIdleIni) + "AutoSave=Yes\r\nAutoSaveInterval=0:05:00\r\n",
+          QTime(23, 0));
     session().NewTask("Acme", "Design");
     WorkUntil(kDay, 23, 30);
-    TickUntil(kNext, 0, 30, 0, 7);
+    if (c.asleep) {
+      clock_.Advance(EncodeDate(last) + EncodeTime(0, 30, 0) - clock_.Now());
+      Tick(0);
+    } else {
+      TickUntil(last, 0, 30, 0, 7 * c.midnights);
+      ComeBack();
+    }
+    ASSERT_EQ(ui_.pending_calls, 1);
     // Away at midnight: the day waits, so the answer can still reach it, and
     // its file never holds a row running into the next day.
     EXPECT_EQ(session().log_date(), kDay);
-    EXPECT_EQ(Records(kDay), QStringList{"23:00:00-23:55:05 (0:55:05) Design"});
-    ComeBack();
+    ASSERT_EQ(Records(kDay).size(), 1);
+    EXPECT_TRUE(Records(kDay)[0].startsWith("23:00:00-23:")) << Records(kDay)[0].toStdString();
     ui_.reply = Reply(c.answer);
     away().AskPending();
-    EXPECT_EQ(ui_.questions, QStringList{"You were away from 23:30:00 to 0:30:00 (1:00:00) "
-                                         "while Design (Acme) was running."});
-    EXPECT_EQ(session().log_date(), kNext);
-    WorkUntil(kNext, 1, 0);
+    EXPECT_EQ(ui_.questions, QStringList{QString("You were away from 23:30:00 to 0:30:00 (%1) "
+                                                 "while Design (Acme) was running.")
+                                             .arg(HoursText((24 * c.midnights - 23) * 3600000LL))});
+    EXPECT_EQ(session().log_date(), last);
+    WorkUntil(last, 1, 0);
     session().StopButtonClick();
-    EXPECT_EQ(Records(kDay), c.old_day);
-    EXPECT_EQ(Records(kNext), c.new_day);
+    for (int d = 0; d <= c.midnights; ++d) {
+      SCOPED_TRACE(d);
+      EXPECT_EQ(Records(kDay.addDays(d)), c.days[d]);
+    }
   }
-}
-
-// Awake but away over two midnights: kept, every day holds its part, as the
-// ticks without the question would have written.
-TEST_F(AwayTest, KeptTimeOverTwoMidnightsLeavesNoDayEmpty) {
-  const QDate third = kNext.addDays(1);
-  Start(kIdleIni, QTime(23, 0));
-  session().NewTask("Acme", "Design");
-  WorkUntil(kDay, 23, 30);
-  TickUntil(third, 0, 30, 0, 50);
-  ComeBack();
-  ui_.reply = Reply(AbsenceAnswer::kKeep);
-  away().AskPending();
-  EXPECT_EQ(session().log_date(), third);
-  WorkUntil(third, 1, 0);
-  session().StopButtonClick();
-  EXPECT_EQ(Records(kDay), QStringList{"23:00:00-0:00:00 (1:00:00) Design"});
-  // The whole day, as two rows: one would read back as no time at all.
-  EXPECT_EQ(Records(kNext), (QStringList{"0:00:00-12:00:00 (12:00:00) Design",
-                                         "12:00:00-0:00:00 (12:00:00) Design"}));
-  EXPECT_EQ(Records(third), QStringList{"0:00:00-1:00:00 (1:00:00) Design"});
 }
 
 TEST_F(AwayTest, NoQuestionWhilePausedOrStopped) {

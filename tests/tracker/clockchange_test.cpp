@@ -3,6 +3,9 @@
 // 27 October 2024. Durations must be the real time worked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,13 +14,24 @@
 #include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/textcodec.h"
 #include "common/timetext.h"
+#include "core/recovery.h"
 
 namespace ravell {
 namespace {
 
 const QDate kSpring(2024, 3, 31);
 const QDate kAutumn(2024, 10, 27);
+const QByteArray kIni =
+    "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSave=Yes\r\nAutoSaveInterval=0:01:00\r\n";
+
+// Keeps every absence it is asked about.
+class KeepAway : public AwayUi {
+ public:
+  void AbsencePending() override {}
+  std::optional<AwayReply> AskAway(const AwayQuestion&) override { return AwayReply{}; }
+};
 
 class ClockChangeTest : public ::testing::Test {
  protected:
@@ -27,9 +41,7 @@ class ClockChangeTest : public ::testing::Test {
                   UtcMsOfLocal(EncodeDate(kSpring) + EncodeTime(1, 0, 0)),
               2 * 3600 * 1000)
         << "run with TZ=Europe/Berlin";
-    WriteFileAtomic(folder_.path() + "/ravell.ini",
-                    "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSave=Yes\r\n"
-                    "AutoSaveInterval=0:01:00\r\n");
+    WriteFileAtomic(folder_.path() + "/ravell.ini", kIni);
     WriteFileAtomic(folder_.path() + "/projects.lst", "Acme=60.00\r\n");
   }
 
@@ -200,6 +212,144 @@ TEST_F(ClockChangeTest, MidnightRolloverAfterADayWithAChange) {
   EXPECT_EQ(Records(kSpring.addDays(-1)), QStringList{"23:00:00-0:00:00 (1:00:00)"});
   EXPECT_EQ(Records(kSpring), QStringList{"0:00:00-0:00:00 (23:00:00)"});
   EXPECT_EQ(Records(kSpring.addDays(1)), QStringList{"0:00:00-1:00:00 (1:00:00)"});
+}
+
+// On the days of 23 and 25 hours, whatever writes a row (stop, pause, a
+// switch, an automatic save, the rollover, crash recovery, time away kept):
+// no duration reaches 24 hours, whose text would wrap to a short time, and
+// each day's records add up to the real time the task ran in that day.
+TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
+  const struct {
+    const char* way;
+    int end_day;  // after the change day
+    QTime end;
+  } cases[] = {{"stop", 0, QTime(23, 30)},   {"pause", 0, QTime(23, 30)},
+               {"switch", 0, QTime(23, 30)}, {"autosave", 0, QTime(23, 30)},
+               {"rollover", 1, QTime(1, 0)}, {"recover", 0, QTime(23, 30)},
+               {"recover", 1, QTime(0, 20)}, {"keep", 1, QTime(1, 0)}};
+  // Ticks far apart: the clock is read at each, and every one saves.
+  DateTime step = kOneMinute;
+  const auto tick_until = [&](DateTime until) {
+    while (clock_.Now() < until) {
+      clock_.Advance(step);
+      tracker_->Timer1Timer();
+    }
+  };
+  KeepAway keep;
+  for (const QDate& day : {kSpring, kAutumn}) {
+    for (const auto& c : cases) {
+      const QString way = c.way;
+      SCOPED_TRACE((day.toString(Qt::ISODate) + ' ' + way).toStdString());
+      QDir(folder_.path() + "/Log").removeRecursively();
+      const DateTime begin = EncodeDate(day.addDays(-1)) + EncodeTime(23, 0, 0);
+      const DateTime end = EncodeDate(day.addDays(c.end_day)) + EncodeTime(c.end);
+      WriteFileAtomic(folder_.path() + "/ravell.ini",
+                      kIni + (way == "keep" ? "SleepDetection=Yes\r\n" : ""));
+      // Where a sleep is told by a gap between ticks, they come every minute.
+      step = way == "keep" ? kOneMinute : 30 * kOneMinute;
+      if (way == "recover") {
+        WriteFileAtomic(folder_.path() + '/' + Recovery::kFileName,
+                        ComposeRecoveryFile({"Design", "Acme", "20240101123456",
+                                             MomentOfLocal(begin), MomentOfLocal(end)}));
+        messages_.answer = MsgResult::kYes;
+        clock_.Set(day.addDays(2), QTime(8, 0));
+        Start();
+        EXPECT_FALSE(QFile::exists(folder_.path() + '/' + Recovery::kFileName));
+      } else {
+        clock_.Set(begin);
+        Start();
+        tracker_->away().SetUi(&keep);
+        tracker_->session().NewTask("Acme", "Design");
+        if (way == "keep") {
+          // Asleep from 23:30 before the change day to 0:30 after it.
+          tick_until(begin + EncodeTime(0, 30, 0));
+          clock_.Advance(
+              FromMilliseconds(UtcMsOfLocal(end - EncodeTime(0, 30, 0)) - clock_.Read().utc_ms));
+          tracker_->Timer1Timer();
+          tracker_->away().AskPending();
+        }
+        tick_until(end);
+        if (way == "pause") {
+          tracker_->session().PauseButtonClick();
+        } else if (way == "switch") {
+          tracker_->session().NewTask("Acme", "Mail");
+        } else if (way != "autosave") {
+          tracker_->session().StopButtonClick();
+        }
+      }
+      for (QDate d = day.addDays(-1); d <= day.addDays(c.end_day); d = d.addDays(1)) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        const qint64 from = std::max(UtcMsOfLocal(begin), UtcMsOfLocal(EncodeDate(d)));
+        const qint64 to = std::min(UtcMsOfLocal(end), UtcMsOfLocal(EncodeDate(d.addDays(1))));
+        const QString path = DayLogPath(folder_.path(), d);
+        qint64 held = 0;
+        for (const DayLogRecord& r :
+             ReadDayLogRecords(QFile::exists(path) ? ReadWholeFile(path) : "").records) {
+          held += ToMilliseconds(ParseTime(FromFileText(r.time_delta)));
+        }
+        EXPECT_EQ(held, to - from) << Records(d).join(", ").toStdString();
+      }
+      tracker_.reset();
+    }
+  }
+}
+
+// Crash recovery of an interval that starts or ends in the hour the clock
+// shows twice: its two wall times cannot tell its length, the file's real
+// times can. Whether an automatic save wrote it first or not, whether its
+// day is loaded or on disk.
+TEST_F(ClockChangeTest, RecoveryInTheHourShownTwiceKeepsTheRealTime) {
+  const struct {
+    int hours_after_half_past_one;  // 1: the first 2:30, 2: the second
+    int minutes;
+    QString frame;
+  } intervals[] = {{1, 75, "2:30:00-2:45:00 (1:15:00)"}, {2, 45, "2:30:00-3:15:00 (0:45:00)"}};
+  const QString recovery = folder_.path() + '/' + Recovery::kFileName;
+  const QString path = DayLogPath(folder_.path(), kAutumn);
+  for (const auto& interval : intervals) {
+    for (const bool auto_save : {true, false}) {
+      for (const int restart_after : {0, 1}) {
+        SCOPED_TRACE(QString("%1, auto save %2, restart after %3")
+                         .arg(interval.frame)
+                         .arg(auto_save)
+                         .arg(restart_after)
+                         .toStdString());
+        QFile::remove(path);
+        // Saved every ten minutes, the last five are the recovery file's alone.
+        WriteFileAtomic(folder_.path() + "/ravell.ini",
+                        "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSaveInterval=0:10:00\r\n" +
+                            QByteArray(auto_save ? "AutoSave=Yes\r\n" : ""));
+        clock_.Set(kAutumn, QTime(1, 30));
+        clock_.Advance(interval.hours_after_half_past_one * kOneHour);
+        Start();
+        tracker_->session().NewTask("Acme", "Design");
+        for (int minute = 1; minute <= interval.minutes; ++minute) {
+          clock_.Advance(kOneMinute);
+          tracker_->Timer1Timer();
+        }
+        // Killed: the files stay as they are.
+        const QByteArray day_file = QFile::exists(path) ? ReadWholeFile(path) : QByteArray();
+        const QByteArray left = ReadWholeFile(recovery);
+        tracker_.reset();
+        WriteFileAtomic(path, day_file);
+        WriteFileAtomic(recovery, left);
+
+        if (restart_after == 0) {
+          clock_.Advance(kOneMinute);
+        } else {
+          clock_.Set(kAutumn.addDays(1), QTime(8, 0));
+        }
+        messages_.answer = MsgResult::kYes;
+        Start();
+        EXPECT_FALSE(QFile::exists(recovery));
+        EXPECT_EQ(Records(kAutumn), QStringList{interval.frame});
+        if (restart_after == 0) {
+          EXPECT_EQ(log().Row(0).time_frame, interval.frame);
+        }
+        tracker_.reset();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -289,6 +289,58 @@ TEST_F(RecoveryTest, IntervalOverSeveralMidnightsGivesEveryDayItsPart) {
   }
 }
 
+// Killed while recovering, after some days' parts were written but before
+// the file was removed: the next start recovers the same file again, and
+// finds the parts already written instead of adding them a second time.
+TEST_F(RecoveryTest, RecoveringTheSameFileAgainAddsNoPartTwice) {
+  const struct {
+    int midnights;
+    int restart_after;     // 0: the last day's log is in memory
+    bool last_day_failed;  // the first run could not write the last day
+  } cases[] = {{1, 0, false}, {1, 1, false}, {2, 0, false}, {2, 1, false}, {3, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 midnights, restart after %2%3")
+                     .arg(c.midnights)
+                     .arg(c.restart_after)
+                     .arg(c.last_day_failed ? ", last day failed" : "")
+                     .toStdString());
+    QDir(Path("Log")).removeRecursively();
+    const QDate last_day = kDay.addDays(c.midnights);
+    const auto leave = [&] {
+      LeaveRecoveryFile(RecoveryPath(), "Design", "20040307123456",
+                        EncodeDate(kDay) + EncodeTime(23, 50, 0),
+                        EncodeDate(last_day) + EncodeTime(0, 20, 0));
+    };
+    leave();
+    if (c.last_day_failed) QDir().mkpath(DayLogPath(folder_.path(), last_day));
+    messages_.answer = MsgResult::kYes;
+    Start(last_day.addDays(c.restart_after), QTime(8, 0));
+    QList<QByteArray> first;
+    for (QDate day = kDay; day < last_day; day = day.addDays(1)) first << File(day);
+    if (!c.last_day_failed) first << File(last_day);
+    Kill();
+    if (c.last_day_failed) {
+      QDir(DayLogPath(folder_.path(), last_day)).removeRecursively();
+      QFile::remove(RecoveryPath() + ".unsaved");
+    }
+    leave();
+    Start(last_day.addDays(c.restart_after), QTime(8, 0));
+    EXPECT_FALSE(QFile::exists(RecoveryPath()));
+    for (QDate day = kDay; day <= last_day; day = day.addDays(1)) {
+      SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+      const QStringList records = Records(day);
+      ASSERT_EQ(records.size(), day > kDay && day < last_day ? 2 : 1);
+      // As the first run left it, where it could write the day.
+      if (!c.last_day_failed || day < last_day) {
+        EXPECT_EQ(File(day), first[kDay.daysTo(day)]);
+      }
+    }
+    EXPECT_TRUE(Records(last_day)[0].startsWith("0:00:00-0:20:00 (0:20:00) Design"));
+    tracker_.reset();
+    messages_.shown.clear();
+  }
+}
+
 TEST_F(RecoveryTest, YesterdaysFileGrowsItsAutoSavedRecordAndKeepsTheRestByteForByte) {
   const QByteArray before =
       DayLogLine(kDay, "8:00:00", "9:00:00", "1:00:00", "Mail", "Acme", "20040307000001", "999");

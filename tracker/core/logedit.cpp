@@ -76,12 +76,14 @@ int LogEdit::InsertRecord(const RecordFields& fields) {
 }
 
 int LogEdit::InsertTask(const QString& project_text, const QString& task_text, DateTime start,
-                        DateTime end, const QString& given_task_id) {
+                        DateTime end, const QString& given_task_id,
+                        std::optional<DateTime> duration) {
   DayLog& log = log_;
   const QString task_id = given_task_id.isEmpty() ? NewTaskId(LogDay()) : given_task_id;
   const QString task = TaskOrDefault(task_text);
   const QString project = ProjectOrDefault(project_text);
-  const LogRow record{TimeFrameText(start, end), task, project, task_id};
+  const LogRow record{duration ? TimeFrameText(start, end, *duration) : TimeFrameText(start, end),
+                      task, project, task_id};
   const bool empty = log.Row(0).time_frame.isEmpty();
   int place = 0;
   if (!empty) {

@@ -66,9 +66,11 @@ class LogEdit {
   // day; gives its row. Throws ConvertError.
   int InsertRecord(const RecordFields& fields);
   // Inserts and saves a record; gives its row. An empty task_id gets a new
-  // one. Throws ConvertError.
+  // one. duration: the real time between, when known, for the two wall times
+  // cannot tell it in the hour the clock shows twice. Throws ConvertError.
   int InsertTask(const QString& project, const QString& task, DateTime start, DateTime end,
-                 const QString& task_id = QString());
+                 const QString& task_id = QString(),
+                 std::optional<DateTime> duration = std::nullopt);
 
  private:
   // The day the log holds; records are placed on it.

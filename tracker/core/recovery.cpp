@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -60,6 +61,18 @@ QString ShownMoment(DateTime local) {
 }
 
 qint64 MsOfDay(QByteArrayView time_text) { return ParseTimeMilliseconds(time_text); }
+
+// The id of a later part of a recovered interval: the same for the same
+// interval, day and part (0 from midnight, 1 from noon), so a recovery cut
+// short and run again finds the parts it wrote instead of adding them twice.
+QString PartId(const QString& interval_id, const QDate& day, int part) {
+  const QByteArray hash =
+      QCryptographicHash::hash(ToFileText(interval_id) + ' ' + day.toString(Qt::ISODate).toLatin1(),
+                               QCryptographicHash::Sha256);
+  quint32 n = 0;
+  for (int k = 0; k < 4; ++k) n = n << 8 | static_cast<quint8>(hash[k]);
+  return FormatTaskId(day, static_cast<int>((n % 1000000 + part) % 1000000));
+}
 
 }  // namespace
 
@@ -159,9 +172,13 @@ QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record)
     if (ToMilliseconds(end) <= ToMilliseconds(old_end)) return data;
     const auto offset = [&data](QByteArrayView value) { return value.data() - data.constData(); };
     QByteArray out = data;
+    // Begun where the record begins, it is the record: its duration holds the
+    // real time, which the wall times cannot tell in the hour shown twice.
+    const QByteArray delta = view.value[kElementTimeStart] == QByteArrayView(record.time_start)
+                                 ? record.time_delta
+                                 : ToFileText(FormatTime(LocalElapsed(old_start, end)));
     // The later element first, so the earlier one's offset still holds.
-    out.replace(offset(view.value[kElementTimeDelta]), view.value[kElementTimeDelta].size(),
-                ToFileText(FormatTime(LocalElapsed(old_start, end))));
+    out.replace(offset(view.value[kElementTimeDelta]), view.value[kElementTimeDelta].size(), delta);
     out.replace(offset(view.value[kElementTimeEnd]), view.value[kElementTimeEnd].size(),
                 record.time_end);
     return out;
@@ -279,16 +296,16 @@ void Recovery::RecoverAtStart() {
   }
   try {
     // As the rollover splits it day by day: each record ends with its day,
-    // and the task goes on from the start of each following day under a new
-    // id, so a question about time away that held the rollover over several
-    // midnights leaves no day between without its part.
-    // A whole day as two records split at noon, as the rollover keeps it.
+    // and the task goes on from the start of each following day under an id
+    // of its own, so a question about time away that held the rollover over
+    // several midnights leaves no day between without its part. A whole day
+    // is two records split at noon, as the rollover keeps it.
     const auto save_day_part = [&](const QString& task_id, const Moment& from, const Moment& to) {
       const QDate day = DateOf(from.local);
       const Moment noon = MomentOfLocal(EncodeDate(day) + EncodeTime(12, 0, 0));
       if (SplitsAtNoon(from, to, noon)) {
         SavePart(i.task, i.project, task_id, from, noon);
-        SavePart(i.task, i.project, NewTaskId(day), noon, to);
+        SavePart(i.task, i.project, PartId(i.task_id, day, 1), noon, to);
       } else {
         SavePart(i.task, i.project, task_id, from, to);
       }
@@ -299,7 +316,7 @@ void Recovery::RecoverAtStart() {
       const Moment midnight = MomentOfLocal(EncodeDate(day.addDays(1)));
       save_day_part(task_id, from, midnight);
       from = midnight;
-      task_id = NewTaskId(day.addDays(1));
+      task_id = PartId(i.task_id, day.addDays(1), 0);
     }
     save_day_part(task_id, from, i.last);
   } catch (const Error& e) {
@@ -354,7 +371,9 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
     DateTime to = day + ParseTime(row_end);
     if (to < from) to += 1;
     if (ToMilliseconds(end.local) <= ToMilliseconds(to)) return;
-    row.time_frame = TimeFrameText(from, end.local);
+    // Begun where the part begins, it is the part: its real times tell its length.
+    row.time_frame = row_start == FormatTime(start.local) ? TimeFrameText(start, end)
+                                                          : TimeFrameText(from, end.local);
     log.SetRow(r, row);
     log.RecountTotalTask(row.project, row.task);
     log.RecountTotalRate();
@@ -362,7 +381,7 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
     session_.SaveTask(row.task, row.project, end.local, from, task_id);
     return;
   }
-  log_edit_.InsertTask(project, task, start.local, end.local, task_id);
+  log_edit_.InsertTask(project, task, start.local, end.local, task_id, Elapsed(start, end));
   log.RecountTotalTime();
 }
 

@@ -36,7 +36,8 @@ std::optional<RunningInterval> ParseRecoveryFile(const QByteArray& data);
 
 // A day log's bytes with one interval of the record: the record of the same
 // id gets the later end (an automatic save wrote it up to an earlier moment),
-// otherwise the record is added at the end. Every other byte stays as it was.
+// and the record's duration when it begins at the same time, otherwise the
+// record is added at the end. Every other byte stays as it was.
 QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record);
 
 // Keeps the running interval on disk while a task runs, so a crash loses at

@@ -68,6 +68,17 @@ void TaskSession::CloseLastRow(const Moment& end) {
   log.SetRow(last, row);
 }
 
+void TaskSession::SplitAtNoonBefore(const Moment& end, const Moment* noon) {
+  DayLog& log = log_;
+  if (state() != SessionState::kRunning || pause_dialog_open_ || log.stopped) return;
+  const LogRow row = log.Row(log.row_count() - 1);
+  if (row.task.isEmpty() || row.project.isEmpty()) return;
+  const Moment at =
+      noon ? *noon
+           : MomentNear(end, EncodeDate(DateOf(log.interval_start.local)) + EncodeTime(12, 0, 0));
+  if (SplitsAtNoon(log.interval_start, end, at)) StartTask(row.project, row.task, false, at);
+}
+
 void TaskSession::NewTask(const QString& project, const QString& name, bool from_dialog) {
   CatchUpDay();
   StartTask(project, name, from_dialog, clock_.Read());
@@ -76,6 +87,7 @@ void TaskSession::NewTask(const QString& project, const QString& name, bool from
 void TaskSession::StartTask(const QString& project_text, const QString& name_text, bool from_dialog,
                             const Moment& now) {
   DayLog& log = log_;
+  if (!log.Row(0).task.isEmpty()) SplitAtNoonBefore(now);
   log.RecountTotalTime();
   plan_alarm_armed_ = true;
   commands_.insert_task = false;
@@ -152,6 +164,7 @@ void TaskSession::PauseOrResume(const PauseAnswer* given) {
     commands_.pause_down = true;
     commands_.start_new = false;
     const Moment now = clock_.Read();
+    SplitAtNoonBefore(now);
     CloseLastRow(now);
     const LogRow closed = log.Row(log.row_count() - 1);
     paused_row_ = closed;
@@ -305,6 +318,7 @@ void TaskSession::StopAt(const Moment& end) {
     commands_.pause = false;
     commands_.start_new = true;
   } else {
+    SplitAtNoonBefore(end);
     CloseLastRow(end);
     const LogRow closed = log.Row(log.row_count() - 1);
     SaveTask(closed.task, closed.project, end.local, log.interval_start.local, closed.task_id);
@@ -337,21 +351,21 @@ bool SplitsAtNoon(const Moment& start, const Moment& end, const Moment& noon) {
 
 void TaskSession::RolloverIfNewDay() {
   if (rollover_busy_ || pause_dialog_open_) return;
-  if (!log_date_.isValid() || clock_.TodayDate() <= log_date_) return;
+  const bool new_day = log_date_.isValid() && clock_.TodayDate() > log_date_;
   if (rollover_held_) {
-    // Each day a tick saw while held is rolled over later, one by one, as
-    // the ticks would have: a row cannot span a whole day.
-    if (held_days_.isEmpty() || held_days_.last() < clock_.TodayDate()) {
-      held_days_ << clock_.TodayDate();
-    }
+    held_over_midnight_ = held_over_midnight_ || new_day;
     return;
   }
+  const bool held = std::exchange(held_over_midnight_, false);
+  if (!new_day) return;
   rollover_busy_ = true;
-  const QList<QDate> held = std::exchange(held_days_, {});
-  for (const QDate& day : held) {
-    if (day > log_date_ && day < clock_.TodayDate()) RolloverDay(nullptr, day);
+  // Time away that was kept reaches every day, also one no tick saw (the
+  // machine slept through it), as the other answers and recovery do.
+  if (held) {
+    ReachDay(clock_.TodayDate());
+  } else {
+    RolloverDay();
   }
-  RolloverDay();
   rollover_busy_ = false;
 }
 
@@ -430,8 +444,9 @@ void TaskSession::AutoSave(const Moment& now) {
   if (log_date_.isValid() && DateOf(now.local) > log_date_) return;
   // Real time: setting the clock back an hour must not hold saving off for that hour.
   if (ToMilliseconds(Elapsed(log.last_save_time, now)) < ToMilliseconds(period)) return;
+  if (log.Row(log.row_count() - 1).task.isEmpty()) return;  // a pause still being resolved
+  SplitAtNoonBefore(now);
   const LogRow last = log.Row(log.row_count() - 1);
-  if (last.task.isEmpty()) return;  // the row of a pause still being resolved
   log.last_save_time = now;
   SaveTask(last.task, last.project, now.local, log.interval_start.local, last.task_id);
 }
@@ -482,10 +497,7 @@ void TaskSession::RolloverDay(const Moment* resume_at, QDate to_day) {
     }
     // A row that ran the whole day would read back as no time at all.
     const Moment noon = near_now(EncodeDate(log_date_) + EncodeTime(12, 0, 0));
-    if (state() == SessionState::kRunning && !task.isEmpty() && !project.isEmpty() &&
-        SplitsAtNoon(log.interval_start, midnight, noon)) {
-      StartTask(project, task, false, noon);
-    }
+    SplitAtNoonBefore(midnight, &noon);
     StopAt(midnight);
   }
   log.Clear();

@@ -63,7 +63,8 @@ class ToDoLink {
 
 // A row's duration text wraps at 24 hours, so a row as long as that is kept
 // as two, split at `noon` of its day: true when the row from `start` to `end`
-// must be. The rollover and crash recovery both keep whole days so.
+// must be. The rollover, crash recovery and every close or save of a running
+// row (a day the clock goes back on has 25 hours) keep whole days so.
 bool SplitsAtNoon(const Moment& start, const Moment& end, const Moment& noon);
 
 // Start, pause, switch and stop of tasks on today's log, and the one-second
@@ -141,6 +142,10 @@ class TaskSession {
   void ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& before,
                             const Moment& answered);
   void CloseLastRow(const Moment& end);
+  // A running row that would reach a whole day by `end` (a day the clock
+  // goes back on has 25 hours) is closed at `noon` of its day, its task going
+  // on from there; by default the noon of the day the row began.
+  void SplitAtNoonBefore(const Moment& end, const Moment* noon = nullptr);
   void SetTray(TrayImage image);
   void Changed();
   void PlanAlarm();
@@ -160,7 +165,7 @@ class TaskSession {
   bool pause_dialog_open_ = false;
   bool rollover_busy_ = false;
   bool rollover_held_ = false;
-  QList<QDate> held_days_;  // new days the ticks saw while the rollover was held
+  bool held_over_midnight_ = false;  // a new day came while the rollover was held
   bool day_log_unsaved_ = false;
   QDate log_date_;
   // The row the pause closed, whose task goes on when the pause ends.
