@@ -38,6 +38,13 @@ struct FileRead {
   bool written = false;  // its records, prepared, read as the whole text would
   std::vector<PreparedRecord> records;
   std::exception_ptr error;  // what reading it on a thread of its own raised
+  // What it holds in memory once prepared: its bytes, their escaped copy
+  // when that is one of its own, and its prepared records (larger than the
+  // bytes they come from).
+  qsizetype Held() const {
+    const qsizetype copy = escaped.constData() == data.constData() ? 0 : escaped.size();
+    return data.size() + copy + static_cast<qsizetype>(records.capacity() * sizeof(PreparedRecord));
+  }
 };
 
 // Reads from `fd` up to the end of the file into `data`, of which `done`
@@ -263,7 +270,7 @@ class ReadAhead {
     if (lane.files.front().error) std::rethrow_exception(lane.files.front().error);
     FileRead file = std::move(lane.files.front());
     lane.files.pop_front();
-    lane.bytes -= file.data.size();
+    lane.bytes -= file.Held();
     // The reader is woken once there is room for a good part, not per file.
     const bool wake = lane.reader_waits && lane.bytes <= lane_bytes_ / 2;
     lock.unlock();
@@ -313,7 +320,7 @@ class ReadAhead {
       }
       lane.reader_waits = false;
       if (lane.stop) return;
-      lane.bytes += file.data.size();
+      lane.bytes += file.Held();
       lane.files.push_back(std::move(file));
       // Woken for a batch, when this thread is about to wait, or at the end.
       const bool wake =

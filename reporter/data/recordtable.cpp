@@ -97,10 +97,45 @@ int TextPool::Intern(const QString& text) {
   return id;
 }
 
+TextPool::TextPool(const TextPool& other)
+    : texts_(other.texts_), ids_(other.ids_), indexed_(other.indexed_), ranks_(other.ranks_) {}
+
 int TextPool::AddDistinct(const QString& text) {
   const int id = static_cast<int>(texts_.size());
   texts_.push_back(text);
   return id;
+}
+
+char16_t* TextPool::Room(qsizetype length) {
+  // Small enough that a pool of few texts wastes little.
+  constexpr qsizetype kBlockUnits = 16 << 10;
+  if (!block_units_ || block_used_ + length + 1 > block_.size()) {
+    block_ = QString(std::max(kBlockUnits, length + 1), Qt::Uninitialized);
+    // Taken now: data() would copy the block once texts share it.
+    block_units_ = reinterpret_cast<char16_t*>(block_.data());
+    block_used_ = 0;
+  }
+  return block_units_ + block_used_;
+}
+
+int TextPool::Packed(char16_t* units, qsizetype length) {
+  units[length] = 0;
+  block_used_ += length + 1;
+  block_.data_ptr().d_ptr()->ref();
+  return AddDistinct(QString(QString::DataPointer(block_.data_ptr().d_ptr(), units, length)));
+}
+
+int TextPool::AddDistinctPacked(QStringView text) {
+  char16_t* units = Room(text.size());
+  std::copy(text.utf16(), text.utf16() + text.size(), units);
+  return Packed(units, text.size());
+}
+
+int TextPool::AddDistinctLatin1(QByteArrayView latin1) {
+  char16_t* units = Room(latin1.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(latin1.data());
+  std::copy(bytes, bytes + latin1.size(), units);
+  return Packed(units, latin1.size());
 }
 
 const std::vector<int>& TextPool::Ranks() const {
@@ -121,6 +156,9 @@ void TextPool::Clear() {
   ids_.clear();
   indexed_ = 0;
   ranks_.clear();
+  block_ = QString();
+  block_units_ = nullptr;
+  block_used_ = 0;
 }
 
 // --- Buffer
@@ -184,6 +222,12 @@ int RecordTable::AddDistinctText(int field, const QString& text) {
   const int size = fields_[field].size;
   if (size > 0 && text.size() > size) return InternText(field, text);  // cut texts may meet
   return OwnPool(field).AddDistinct(text);
+}
+
+int RecordTable::AddDistinctLatin1(int field, QByteArrayView latin1) {
+  const int size = fields_[field].size;
+  if (size > 0 && latin1.size() > size) return InternText(field, QString::fromLatin1(latin1));
+  return OwnPool(field).AddDistinctLatin1(latin1);
 }
 
 void RecordTable::ShareTexts(int field, const RecordTable& from, int from_field) {

@@ -38,11 +38,20 @@ struct FieldDef {
 // order of all texts at once, so key orders compare integers.
 class TextPool {
  public:
+  TextPool() = default;
+  // A copy shares the texts but not the block new texts are packed into.
+  TextPool(const TextPool& other);
+  TextPool& operator=(const TextPool&) = delete;
   int Intern(const QString& text);
   // Adds a text the caller knows is not in the pool yet; the lookup index
   // takes it in only when a later Intern needs it, so copying many distinct
   // texts (record ids) hashes none of them.
   int AddDistinct(const QString& text);
+  // The same for a text made here: its units go into a block shared with
+  // the texts added before it, not into an allocation of their own (a
+  // record id's own would take more than twice its units).
+  int AddDistinctPacked(QStringView text);
+  int AddDistinctLatin1(QByteArrayView latin1);
   const QString& Text(int id) const { return texts_[static_cast<size_t>(id)]; }
   int size() const { return static_cast<int>(texts_.size()); }
   // Sort position of each id; recomputed when texts were added.
@@ -51,10 +60,17 @@ class TextPool {
 
  private:
   friend class RecordTable;
+  // Room for `length` units and their closing 0 in the block; Packed then
+  // adds the text written there.
+  char16_t* Room(qsizetype length);
+  int Packed(char16_t* units, qsizetype length);
   std::vector<QString> texts_;
   QHash<QString, int> ids_;  // of the first `indexed_` texts
   size_t indexed_ = 0;
   mutable std::vector<int> ranks_;
+  QString block_;  // each packed text holds a reference to its block
+  char16_t* block_units_ = nullptr;
+  qsizetype block_used_ = 0;
 };
 
 // The order of texts in keys: without regard to case, then by case, so it is
@@ -185,6 +201,9 @@ class RecordTable {
   int InternText(int field, const QString& text);
   // The same for a text known to be new to the pool.
   int AddDistinctText(int field, const QString& text);
+  // The same for a text of Latin-1 bytes, kept packed with the pool's
+  // other such texts.
+  int AddDistinctLatin1(int field, QByteArrayView latin1);
   // Takes the texts of another table's text field as this table's texts of
   // `field`: one pool for both until either adds a text, so a text id means
   // the same text in both and copying records copies plain ids. The field's
