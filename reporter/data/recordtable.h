@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -186,7 +187,7 @@ class RecordTable {
     return !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
   }
   qint64 Int(int record, int field) const {
-    return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].i;
+    return columns_[static_cast<size_t>(field)].IntAt(static_cast<size_t>(record));
   }
   double Double(int record, int field) const {
     return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].d;
@@ -287,11 +288,54 @@ class RecordTable {
     double d;
   };
   struct Column {
+    // Whole numbers are kept in 32 bits while every value of the column
+    // fits them (text ids, dates, times, years, seconds all do in
+    // practice); the first that does not moves the whole column into
+    // `cells`, where doubles always are.
+    bool wide = false;
+    std::vector<qint32> narrow;
     std::vector<Cell> cells;
     std::vector<std::uint8_t> null;  // empty while no record lacks a value
     // Texts only; shared with another table's column after ShareTexts, and
     // copied before either adds a text.
     std::shared_ptr<TextPool> pool;
+
+    size_t size() const { return wide ? cells.size() : narrow.size(); }
+    qint64 IntAt(size_t record) const { return wide ? cells[record].i : narrow[record]; }
+    Cell At(size_t record) const {
+      if (wide) return cells[record];
+      return Cell{narrow[record]};
+    }
+    void Set(size_t record, Cell cell) {
+      if (!wide) {
+        if (Fits(cell.i)) {
+          narrow[record] = static_cast<qint32>(cell.i);
+          return;
+        }
+        Widen();
+      }
+      cells[record] = cell;
+    }
+    void Push(Cell cell) {
+      if (!wide && !Fits(cell.i)) Widen();
+      if (wide) {
+        cells.push_back(cell);
+      } else {
+        narrow.push_back(static_cast<qint32>(cell.i));
+      }
+    }
+    void Resize(size_t records) {
+      if (wide) {
+        cells.resize(records, Cell{0});
+      } else {
+        narrow.resize(records, 0);
+      }
+    }
+    void Widen();
+    static bool Fits(qint64 value) {
+      return value >= std::numeric_limits<qint32>::min() &&
+             value <= std::numeric_limits<qint32>::max();
+    }
   };
   struct KeyOrder {
     QString name;
