@@ -374,7 +374,7 @@ class Stamper {
   }
 
  private:
-  static constexpr qsizetype kBehind = 4 << 20;
+  static constexpr qsizetype kBehind = 2 << 20;
   static constexpr qsizetype kBatch = 1 << 20;
   struct Job {
     int index;

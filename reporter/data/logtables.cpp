@@ -388,7 +388,8 @@ class TextCache {
 
   // `hash`: HashBytes(escaped).
   int Id(QByteArrayView escaped, quint64 hash) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
+    // Up to three quarters full: the tags keep a longer probe cheap.
+    if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
     const quint32 tag = static_cast<quint32>(hash);
     const size_t mask = slots_.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
