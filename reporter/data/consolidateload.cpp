@@ -1,6 +1,7 @@
 #include "consolidateload.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/atomicfile.h"
@@ -422,7 +424,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
     shown = true;
     messages.Show(text, QString(), icon, MsgButtons::kOk);
   };
-  LogRecordsLoader loader(log_records, nullptr, listing.count);
+  std::optional<LogRecordsLoader> loader(std::in_place, log_records, nullptr, listing.count);
 
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
   std::unique_ptr<AtomicFileWriter> total;
@@ -486,7 +488,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
           write(file.escaped);
           if (rest_first < 0) {
             if (file.written) {
-              loader.AddPrepared(file.records, source);
+              loader->AddPrepared(file.records, source);
             } else {
               rest_first = source;
               ahead.StopRecords();
@@ -515,7 +517,8 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   flush();
   if (rest_first >= 0) {
     rest += tail;
-    loader.AddSources(rest, rest_starts, rest_first);
+    loader->AddSources(rest, rest_starts, rest_first);
+    rest = QByteArray();
   }
   meter.Finish();
 
@@ -530,7 +533,12 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   if (!write_error.isEmpty()) show(write_error, MsgIcon::kError);
   result.complete =
       listing.complete && !shown && result.total.exists && result.files == listing.count;
-  *load = loader.Finish();
+  *load = loader->Finish();
+  loader.reset();
+  // The files read ahead and the loader's caches leave the heap full of
+  // free room, which would stay resident beside what is built next: it is
+  // handed back now, so the start's peak is what it holds.
+  malloc_trim(0);
   load->skipped_in_source.resize(static_cast<size_t>(result.sources.size()));
   return result;
 }
