@@ -1,6 +1,7 @@
 #include "consolidateload.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/atomicfile.h"
@@ -38,6 +40,13 @@ struct FileRead {
   bool written = false;  // its records, prepared, read as the whole text would
   std::vector<PreparedRecord> records;
   std::exception_ptr error;  // what reading it on a thread of its own raised
+  // What it holds in memory once prepared: its bytes, their escaped copy
+  // when that is one of its own, and its prepared records (larger than the
+  // bytes they come from).
+  qsizetype Held() const {
+    const qsizetype copy = escaped.constData() == data.constData() ? 0 : escaped.size();
+    return data.size() + copy + static_cast<qsizetype>(records.capacity() * sizeof(PreparedRecord));
+  }
 };
 
 // Reads from `fd` up to the end of the file into `data`, of which `done`
@@ -263,7 +272,7 @@ class ReadAhead {
     if (lane.files.front().error) std::rethrow_exception(lane.files.front().error);
     FileRead file = std::move(lane.files.front());
     lane.files.pop_front();
-    lane.bytes -= file.data.size();
+    lane.bytes -= file.Held();
     // The reader is woken once there is room for a good part, not per file.
     const bool wake = lane.reader_waits && lane.bytes <= lane_bytes_ / 2;
     lock.unlock();
@@ -313,7 +322,7 @@ class ReadAhead {
       }
       lane.reader_waits = false;
       if (lane.stop) return;
-      lane.bytes += file.data.size();
+      lane.bytes += file.Held();
       lane.files.push_back(std::move(file));
       // Woken for a batch, when this thread is about to wait, or at the end.
       const bool wake =
@@ -367,7 +376,7 @@ class Stamper {
   }
 
  private:
-  static constexpr qsizetype kBehind = 4 << 20;
+  static constexpr qsizetype kBehind = 2 << 20;
   static constexpr qsizetype kBatch = 1 << 20;
   struct Job {
     int index;
@@ -415,7 +424,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
     shown = true;
     messages.Show(text, QString(), icon, MsgButtons::kOk);
   };
-  LogRecordsLoader loader(log_records, nullptr, listing.count);
+  std::optional<LogRecordsLoader> loader(std::in_place, log_records, nullptr, listing.count);
 
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
   std::unique_ptr<AtomicFileWriter> total;
@@ -479,7 +488,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
           write(file.escaped);
           if (rest_first < 0) {
             if (file.written) {
-              loader.AddPrepared(file.records, source);
+              loader->AddPrepared(file.records, source);
             } else {
               rest_first = source;
               ahead.StopRecords();
@@ -508,7 +517,8 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   flush();
   if (rest_first >= 0) {
     rest += tail;
-    loader.AddSources(rest, rest_starts, rest_first);
+    loader->AddSources(rest, rest_starts, rest_first);
+    rest = QByteArray();
   }
   meter.Finish();
 
@@ -523,7 +533,12 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   if (!write_error.isEmpty()) show(write_error, MsgIcon::kError);
   result.complete =
       listing.complete && !shown && result.total.exists && result.files == listing.count;
-  *load = loader.Finish();
+  *load = loader->Finish();
+  loader.reset();
+  // The files read ahead and the loader's caches leave the heap full of
+  // free room, which would stay resident beside what is built next: it is
+  // handed back now, so the start's peak is what it holds.
+  malloc_trim(0);
   load->skipped_in_source.resize(static_cast<size_t>(result.sources.size()));
   return result;
 }

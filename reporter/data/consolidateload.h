@@ -12,9 +12,10 @@ namespace ravell {
 
 // How the files are read: `readers` threads read and prepare them ahead of
 // the loading (none: each when its turn comes), holding at most about
-// `read_ahead_bytes` of files between them. Any choice gives the same.
+// `read_ahead_bytes` between them (a file's bytes, their escaped copy and
+// its prepared records). Any choice gives the same.
 struct ConsolidateLoadOptions {
-  ConsolidateLoadOptions(int readers_ = 1, qsizetype read_ahead_bytes_ = 8 << 20)
+  ConsolidateLoadOptions(int readers_ = 1, qsizetype read_ahead_bytes_ = 4 << 20)
       : readers(readers_), read_ahead_bytes(read_ahead_bytes_) {}
   int readers;
   qsizetype read_ahead_bytes;

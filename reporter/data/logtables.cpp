@@ -364,10 +364,20 @@ quint64 HashBytes(QByteArrayView bytes) {
   return h ^ (h >> 33);
 }
 
+// Bytes below 0x80 without "^": the text is the bytes as they are.
+bool IsPlainText(QByteArrayView escaped) {
+  for (const char c : escaped) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '^') return false;
+  }
+  return true;
+}
+
 // The text id of each distinct escaped text of a column, so that a text met
 // again is found by its bytes alone. Names repeat on thousands of records
 // and are decoded once; record ids are nearly all distinct and go into the
-// pool without its own index (no QString is hashed for them).
+// pool without its own index (no QString is hashed for them). A plain text
+// whole in the pool is its own key there; only the others keep their bytes
+// here.
 class TextCache {
  public:
   TextCache(RecordTable& table, int field, bool mostly_distinct)
@@ -378,27 +388,49 @@ class TextCache {
 
   // `hash`: HashBytes(escaped).
   int Id(QByteArrayView escaped, quint64 hash) {
-    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    // Up to three quarters full: the tags keep a longer probe cheap.
+    if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
     const quint32 tag = static_cast<quint32>(hash);
     const size_t mask = slots_.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
     // A slot's tag tells most other texts apart without reading their entry.
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
       if (static_cast<quint32>(slots_[slot] >> 32) != tag) continue;
-      const Entry& entry = entries_[static_cast<quint32>(slots_[slot]) - 1];
-      if (Key(entry) == escaped) return entry.id;
+      const quint32 value = static_cast<quint32>(slots_[slot]);
+      if (value & kKeyed) {
+        const Entry& entry = entries_[value & ~kKeyed];
+        if (Key(entry) == escaped) return entry.id;
+      } else if (table_.Pool(field_).Text(static_cast<int>(value - 1)) ==
+                 QLatin1StringView(escaped)) {
+        return static_cast<int>(value - 1);
+      }
     }
-    const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
-                                               : FromFileText(escaped);
+    // Whole: a text cut to the field's size is not its bytes.
+    const bool plain = IsPlainText(escaped) && (size_ <= 0 || escaped.size() <= size_);
     // A text cut to the field's size may equal another text, and an empty
     // one a record's missing text; only those need the pool's own lookup.
-    const int id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
-                       ? table_.AddDistinctText(field_, text)
-                       : table_.InternText(field_, text);
+    const bool distinct =
+        mostly_distinct_ && !escaped.isEmpty() && (size_ <= 0 || escaped.size() < size_);
+    int id;
+    if (plain && distinct) {
+      id = table_.AddDistinctLatin1(field_, escaped);
+    } else {
+      const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
+                                                 : FromFileText(escaped);
+      id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
+               ? table_.AddDistinctText(field_, text)
+               : table_.InternText(field_, text);
+    }
+    ++count_;
+    if (plain) {
+      slots_[slot] = (static_cast<quint64>(tag) << 32) | (static_cast<quint32>(id) + 1);
+      return id;
+    }
+    slots_[slot] =
+        (static_cast<quint64>(tag) << 32) | kKeyed | static_cast<quint32>(entries_.size());
     entries_.push_back(
         {static_cast<quint32>(keys_.size()), static_cast<quint32>(escaped.size()), id});
     keys_.append(escaped.data(), static_cast<size_t>(escaped.size()));
-    slots_[slot] = Slot(tag, entries_.size());
     return id;
   }
   // The slot a text of `hash` is looked for first, fetched ahead of its
@@ -415,15 +447,13 @@ class TextCache {
   }
 
  private:
-  // Small, as there is one for nearly every record while loading.
+  // A slot: the hash's low half, then either the text id + 1 of a plain
+  // text or, with this bit, the entry of one whose bytes are kept; 0: free.
+  static constexpr quint32 kKeyed = 0x80000000U;
   struct Entry {
     quint32 offset, size;
     int id;
   };
-  // The hash's low half, then the entry + 1; 0: free.
-  static quint64 Slot(quint32 tag, size_t entry) {
-    return (static_cast<quint64>(tag) << 32) | static_cast<quint32>(entry);
-  }
   QByteArrayView Key(const Entry& entry) const {
     return QByteArrayView(keys_.data() + entry.offset, entry.size);
   }
@@ -444,9 +474,10 @@ class TextCache {
   int field_;
   int size_;
   bool mostly_distinct_;
+  size_t count_ = 0;  // texts in the slots
   std::vector<quint64> slots_;
   std::vector<Entry> entries_;
-  std::string keys_;  // the escaped texts, one after another
+  std::string keys_;  // the kept escaped texts, one after another
 };
 
 bool ReadInt(QByteArrayView text, qint64* value) {

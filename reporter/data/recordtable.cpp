@@ -97,10 +97,45 @@ int TextPool::Intern(const QString& text) {
   return id;
 }
 
+TextPool::TextPool(const TextPool& other)
+    : texts_(other.texts_), ids_(other.ids_), indexed_(other.indexed_), ranks_(other.ranks_) {}
+
 int TextPool::AddDistinct(const QString& text) {
   const int id = static_cast<int>(texts_.size());
   texts_.push_back(text);
   return id;
+}
+
+char16_t* TextPool::Room(qsizetype length) {
+  // Small enough that a pool of few texts wastes little.
+  constexpr qsizetype kBlockUnits = 16 << 10;
+  if (!block_units_ || block_used_ + length + 1 > block_.size()) {
+    block_ = QString(std::max(kBlockUnits, length + 1), Qt::Uninitialized);
+    // Taken now: data() would copy the block once texts share it.
+    block_units_ = reinterpret_cast<char16_t*>(block_.data());
+    block_used_ = 0;
+  }
+  return block_units_ + block_used_;
+}
+
+int TextPool::Packed(char16_t* units, qsizetype length) {
+  units[length] = 0;
+  block_used_ += length + 1;
+  block_.data_ptr().d_ptr()->ref();
+  return AddDistinct(QString(QString::DataPointer(block_.data_ptr().d_ptr(), units, length)));
+}
+
+int TextPool::AddDistinctPacked(QStringView text) {
+  char16_t* units = Room(text.size());
+  std::copy(text.utf16(), text.utf16() + text.size(), units);
+  return Packed(units, text.size());
+}
+
+int TextPool::AddDistinctLatin1(QByteArrayView latin1) {
+  char16_t* units = Room(latin1.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(latin1.data());
+  std::copy(bytes, bytes + latin1.size(), units);
+  return Packed(units, latin1.size());
 }
 
 const std::vector<int>& TextPool::Ranks() const {
@@ -121,6 +156,16 @@ void TextPool::Clear() {
   ids_.clear();
   indexed_ = 0;
   ranks_.clear();
+  block_ = QString();
+  block_units_ = nullptr;
+  block_used_ = 0;
+}
+
+void RecordTable::Column::Widen() {
+  cells.resize(narrow.size());
+  for (size_t r = 0; r < narrow.size(); ++r) cells[r].i = narrow[r];
+  std::vector<qint32>().swap(narrow);
+  wide = true;
 }
 
 // --- Buffer
@@ -158,6 +203,7 @@ RecordTable::RecordTable(QString name, QList<FieldDef> fields)
   columns_.resize(static_cast<size_t>(fields_.size()));
   for (int f = 0; f < fields_.size(); ++f) {
     field_index_.insert(fields_[f].name, f);
+    columns_[static_cast<size_t>(f)].wide = fields_[f].type == FieldType::kDouble;
     if (fields_[f].type == FieldType::kText) {
       columns_[static_cast<size_t>(f)].pool = std::make_shared<TextPool>();
     }
@@ -184,6 +230,12 @@ int RecordTable::AddDistinctText(int field, const QString& text) {
   const int size = fields_[field].size;
   if (size > 0 && text.size() > size) return InternText(field, text);  // cut texts may meet
   return OwnPool(field).AddDistinct(text);
+}
+
+int RecordTable::AddDistinctLatin1(int field, QByteArrayView latin1) {
+  const int size = fields_[field].size;
+  if (size > 0 && latin1.size() > size) return InternText(field, QString::fromLatin1(latin1));
+  return OwnPool(field).AddDistinctLatin1(latin1);
 }
 
 void RecordTable::ShareTexts(int field, const RecordTable& from, int from_field) {
@@ -274,8 +326,8 @@ int RecordTable::CompareRecords(int a, int b, int field) const {
     const bool nb = column.null[static_cast<size_t>(b)] != 0;
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
   }
-  const Cell& x = column.cells[static_cast<size_t>(a)];
-  const Cell& y = column.cells[static_cast<size_t>(b)];
+  const Cell x = column.At(static_cast<size_t>(a));
+  const Cell y = column.At(static_cast<size_t>(b));
   switch (fields_[field].type) {
     case FieldType::kDouble:
       return x.d < y.d ? -1 : (y.d < x.d ? 1 : 0);
@@ -315,12 +367,16 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
       high = distinct;
     } else if (fields_[f].type == FieldType::kText) {
       high = column.pool->size();
-    } else if (records_ > 0) {
+    } else if (records_ > 0 && column.wide) {
       const auto [min, max] =
           std::minmax_element(column.cells.begin(), column.cells.end(),
                               [](const Cell& a, const Cell& b) { return a.i < b.i; });
       low = min->i;
       high = max->i;
+    } else if (records_ > 0) {
+      const auto [min, max] = std::minmax_element(column.narrow.begin(), column.narrow.end());
+      low = *min;
+      high = *max;
     }
     // One more value below the lowest stands for "no value". Spans near the
     // whole 64 bits (only from damaged values) take the general path.
@@ -359,7 +415,7 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
       for (size_t r = 0; r < keyed.size(); ++r) {
         quint64 part = 0;
         if (!nulls || !column.null[r]) {
-          const qint64 value = column.cells[r].i;
+          const qint64 value = column.IntAt(r);
           part = !by_record.empty() ? static_cast<quint64>(by_record[r]) + 1
                  : rank             ? static_cast<quint64>((*rank)[static_cast<size_t>(value)]) + 1
                                     : static_cast<quint64>(value - low) + 1;
@@ -465,7 +521,7 @@ int RecordTable::CompareKey(int record, int field, const KeyValue& key) const {
   const Column& column = columns_[static_cast<size_t>(field)];
   const bool null = !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
   if (null || key.null) return null == key.null ? 0 : (null ? -1 : 1);
-  const Cell& cell = column.cells[static_cast<size_t>(record)];
+  const Cell cell = column.At(static_cast<size_t>(record));
   switch (fields_[field].type) {
     case FieldType::kDouble:
       return cell.d < key.cell.d ? -1 : (key.cell.d < cell.d ? 1 : 0);
@@ -703,7 +759,7 @@ std::vector<int> RecordTable::GroupStartLevels() const {
       } else if (is_double) {
         differ = column.cells[a].d < column.cells[b].d || column.cells[b].d < column.cells[a].d;
       } else {
-        differ = column.cells[a].i != column.cells[b].i;
+        differ = column.IntAt(a) != column.IntAt(b);
       }
       if (differ) levels[i] = level;
     }
@@ -787,8 +843,16 @@ bool RecordTable::FindKey(const QVariantList& values) {
 // --- changes
 
 void RecordTable::Clear() {
-  for (Column& column : columns_) {
-    column.cells.clear();
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    Column& column = columns_[f];
+    // Back to 32 bits until a value needs more.
+    column.wide = fields_[static_cast<int>(f)].type == FieldType::kDouble;
+    if (column.wide) {
+      column.cells.clear();
+    } else {
+      std::vector<Cell>().swap(column.cells);
+    }
+    column.narrow.clear();
     column.null.clear();
     if (column.pool) column.pool = std::make_shared<TextPool>();
   }
@@ -808,7 +872,12 @@ void RecordTable::SaveRecords(RawWriter& out) const {
     const Column& column = columns_[static_cast<size_t>(f)];
     out.Text(fields_[f].name);
     out.Value<qint32>(qint32(fields_[f].type));
-    out.Bytes(column.cells.data(), static_cast<qint64>(column.cells.size() * sizeof(Cell)));
+    out.Value<quint8>(column.wide);
+    if (column.wide) {
+      out.Bytes(column.cells.data(), static_cast<qint64>(column.cells.size() * sizeof(Cell)));
+    } else {
+      out.Bytes(column.narrow.data(), static_cast<qint64>(column.narrow.size() * sizeof(qint32)));
+    }
     out.Value<quint8>(!column.null.empty());
     if (!column.null.empty())
       out.Bytes(column.null.data(), static_cast<qint64>(column.null.size()));
@@ -850,12 +919,21 @@ bool RecordTable::LoadRecords(RawReader& in) {
     Column& column = columns_[static_cast<size_t>(f)];
     const QString name = in.Text();
     const qint32 type = in.Value<qint32>();
-    if (!in.ok() || name != fields_[f].name || type != qint32(fields_[f].type) ||
-        !in.Fits(records, sizeof(Cell), 1 << 26)) {
+    const quint8 wide = in.Value<quint8>();
+    // Doubles are never narrow.
+    if (!in.ok() || name != fields_[f].name || type != qint32(fields_[f].type) || wide > 1 ||
+        (!wide && fields_[f].type == FieldType::kDouble) ||
+        !in.Fits(records, wide ? sizeof(Cell) : sizeof(qint32), 1 << 26)) {
       return fail();
     }
-    column.cells.resize(n);
-    if (!in.Bytes(column.cells.data(), static_cast<qint64>(n * sizeof(Cell)))) return fail();
+    column.wide = wide != 0;
+    if (column.wide) {
+      column.cells.resize(n);
+      if (!in.Bytes(column.cells.data(), static_cast<qint64>(n * sizeof(Cell)))) return fail();
+    } else {
+      column.narrow.resize(n);
+      if (!in.Bytes(column.narrow.data(), static_cast<qint64>(n * sizeof(qint32)))) return fail();
+    }
     const quint8 has_null = in.Value<quint8>();
     if (has_null > 1) return fail();
     if (has_null) {
@@ -900,7 +978,7 @@ bool RecordTable::LoadRecords(RawReader& in) {
     const qint64 count = static_cast<qint64>(texts.size());
     for (size_t r = 0; r < n; ++r) {
       if (!column.null.empty() && column.null[r]) continue;
-      if (column.cells[r].i < 0 || column.cells[r].i >= count) return fail();
+      if (column.IntAt(r) < 0 || column.IntAt(r) >= count) return fail();
     }
   }
   if (!in.ok()) return fail();
@@ -954,7 +1032,13 @@ bool RecordTable::LoadOrders(RawReader& in) {
 }
 
 void RecordTable::Reserve(int records) {
-  for (Column& column : columns_) column.cells.reserve(static_cast<size_t>(records));
+  for (Column& column : columns_) {
+    if (column.wide) {
+      column.cells.reserve(static_cast<size_t>(records));
+    } else {
+      column.narrow.reserve(static_cast<size_t>(records));
+    }
+  }
 }
 
 RecordTable::Buffer& RecordTable::Append() {
@@ -969,7 +1053,7 @@ RecordTable::Buffer& RecordTable::Edit() {
   if (record < 0)
     throw Error(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
   for (size_t f = 0; f < columns_.size(); ++f) {
-    buffer_.cells_[f] = {columns_[f].cells[static_cast<size_t>(record)].i};
+    buffer_.cells_[f].i = columns_[f].At(static_cast<size_t>(record)).i;
     buffer_.null_[f] = IsNull(record, static_cast<int>(f)) ? 1 : 0;
   }
   state_ = State::kEdit;
@@ -989,11 +1073,16 @@ void RecordTable::AppendCopies(const RecordTable& from, const std::vector<int>& 
     Column& column = columns_[static_cast<size_t>(to)];
     const Column& in = from.columns_[static_cast<size_t>(source)];
     const bool same_texts = column.pool == in.pool;
-    column.cells.resize(total);
+    column.Resize(total);
     if (!in.null.empty() || !column.null.empty()) column.null.resize(total, 0);
     if (in.null.empty() && (!column.pool || same_texts)) {
-      for (size_t i = 0; i < records.size(); ++i)
-        column.cells[first + i] = {in.cells[static_cast<size_t>(records[i])].i};
+      if (!column.wide && !in.wide) {
+        for (size_t i = 0; i < records.size(); ++i)
+          column.narrow[first + i] = in.narrow[static_cast<size_t>(records[i])];
+      } else {
+        for (size_t i = 0; i < records.size(); ++i)
+          column.Set(first + i, in.At(static_cast<size_t>(records[i])));
+      }
       continue;
     }
     for (size_t i = 0; i < records.size(); ++i) {
@@ -1001,18 +1090,18 @@ void RecordTable::AppendCopies(const RecordTable& from, const std::vector<int>& 
       const bool null = !in.null.empty() && in.null[r] != 0;
       if (!column.null.empty()) column.null[first + i] = null ? 1 : 0;
       if (null) {
-        column.cells[first + i].i = 0;
+        column.Set(first + i, Cell{0});
       } else if (column.pool && !same_texts) {
-        column.cells[first + i].i = InternText(to, in.pool->Text(static_cast<int>(in.cells[r].i)));
+        column.Set(first + i, Cell{InternText(to, in.pool->Text(static_cast<int>(in.IntAt(r))))});
       } else {
-        column.cells[first + i] = {in.cells[r].i};
+        column.Set(first + i, in.At(r));
       }
     }
   }
   for (size_t f = 0; f < columns_.size(); ++f) {
     if (named[f]) continue;
     Column& column = columns_[f];
-    column.cells.resize(total, {0});
+    column.Resize(total);
     if (column.null.empty()) column.null.assign(first, 0);
     column.null.resize(total, 1);
   }
@@ -1027,11 +1116,11 @@ void RecordTable::SetTextIds(int field, int first, const std::vector<int>& ids) 
   Column& column = columns_[static_cast<size_t>(field)];
   for (size_t i = 0; i < ids.size(); ++i) {
     const size_t r = static_cast<size_t>(first) + i;
-    if (r >= column.cells.size()) break;
+    if (r >= column.size()) break;
     const bool null = ids[i] < 0;
-    if (null && column.null.empty()) column.null.assign(column.cells.size(), 0);
+    if (null && column.null.empty()) column.null.assign(column.size(), 0);
     if (!column.null.empty()) column.null[r] = null ? 1 : 0;
-    column.cells[r].i = null ? 0 : ids[i];
+    column.Set(r, Cell{null ? 0 : ids[i]});
   }
   InvalidateRecords();
   Changed();
@@ -1057,8 +1146,8 @@ void RecordTable::SetValue(const QString& field, const QVariant& value) {
 void RecordTable::StoreBuffer(int record) {
   for (size_t f = 0; f < columns_.size(); ++f) {
     Column& column = columns_[f];
-    column.cells[static_cast<size_t>(record)].i = buffer_.cells_[f].i;
-    if (buffer_.null_[f] && column.null.empty()) column.null.assign(column.cells.size(), 0);
+    column.Set(static_cast<size_t>(record), Cell{buffer_.cells_[f].i});
+    if (buffer_.null_[f] && column.null.empty()) column.null.assign(column.size(), 0);
     if (!column.null.empty()) column.null[static_cast<size_t>(record)] = buffer_.null_[f];
   }
 }
@@ -1070,7 +1159,7 @@ void RecordTable::Post() {
   if (state_ == State::kAppend) {
     record = records_++;
     for (Column& column : columns_) {
-      column.cells.push_back({0});
+      column.Push(Cell{0});
       if (!column.null.empty()) column.null.push_back(0);
     }
   } else {
@@ -1090,7 +1179,11 @@ void RecordTable::Delete() { DeleteRecord(Current()); }
 void RecordTable::DeleteRecord(int record) {
   if (record < 0 || record >= records_) return;
   for (Column& column : columns_) {
-    column.cells.erase(column.cells.begin() + record);
+    if (column.wide) {
+      column.cells.erase(column.cells.begin() + record);
+    } else {
+      column.narrow.erase(column.narrow.begin() + record);
+    }
     if (!column.null.empty()) column.null.erase(column.null.begin() + record);
   }
   --records_;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,11 +39,20 @@ struct FieldDef {
 // order of all texts at once, so key orders compare integers.
 class TextPool {
  public:
+  TextPool() = default;
+  // A copy shares the texts but not the block new texts are packed into.
+  TextPool(const TextPool& other);
+  TextPool& operator=(const TextPool&) = delete;
   int Intern(const QString& text);
   // Adds a text the caller knows is not in the pool yet; the lookup index
   // takes it in only when a later Intern needs it, so copying many distinct
   // texts (record ids) hashes none of them.
   int AddDistinct(const QString& text);
+  // The same for a text made here: its units go into a block shared with
+  // the texts added before it, not into an allocation of their own (a
+  // record id's own would take more than twice its units).
+  int AddDistinctPacked(QStringView text);
+  int AddDistinctLatin1(QByteArrayView latin1);
   const QString& Text(int id) const { return texts_[static_cast<size_t>(id)]; }
   int size() const { return static_cast<int>(texts_.size()); }
   // Sort position of each id; recomputed when texts were added.
@@ -51,10 +61,17 @@ class TextPool {
 
  private:
   friend class RecordTable;
+  // Room for `length` units and their closing 0 in the block; Packed then
+  // adds the text written there.
+  char16_t* Room(qsizetype length);
+  int Packed(char16_t* units, qsizetype length);
   std::vector<QString> texts_;
   QHash<QString, int> ids_;  // of the first `indexed_` texts
   size_t indexed_ = 0;
   mutable std::vector<int> ranks_;
+  QString block_;  // each packed text holds a reference to its block
+  char16_t* block_units_ = nullptr;
+  qsizetype block_used_ = 0;
 };
 
 // The order of texts in keys: without regard to case, then by case, so it is
@@ -170,7 +187,7 @@ class RecordTable {
     return !column.null.empty() && column.null[static_cast<size_t>(record)] != 0;
   }
   qint64 Int(int record, int field) const {
-    return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].i;
+    return columns_[static_cast<size_t>(field)].IntAt(static_cast<size_t>(record));
   }
   double Double(int record, int field) const {
     return columns_[static_cast<size_t>(field)].cells[static_cast<size_t>(record)].d;
@@ -185,6 +202,9 @@ class RecordTable {
   int InternText(int field, const QString& text);
   // The same for a text known to be new to the pool.
   int AddDistinctText(int field, const QString& text);
+  // The same for a text of Latin-1 bytes, kept packed with the pool's
+  // other such texts.
+  int AddDistinctLatin1(int field, QByteArrayView latin1);
   // Takes the texts of another table's text field as this table's texts of
   // `field`: one pool for both until either adds a text, so a text id means
   // the same text in both and copying records copies plain ids. The field's
@@ -268,11 +288,54 @@ class RecordTable {
     double d;
   };
   struct Column {
+    // Whole numbers are kept in 32 bits while every value of the column
+    // fits them (text ids, dates, times, years, seconds all do in
+    // practice); the first that does not moves the whole column into
+    // `cells`, where doubles always are.
+    bool wide = false;
+    std::vector<qint32> narrow;
     std::vector<Cell> cells;
     std::vector<std::uint8_t> null;  // empty while no record lacks a value
     // Texts only; shared with another table's column after ShareTexts, and
     // copied before either adds a text.
     std::shared_ptr<TextPool> pool;
+
+    size_t size() const { return wide ? cells.size() : narrow.size(); }
+    qint64 IntAt(size_t record) const { return wide ? cells[record].i : narrow[record]; }
+    Cell At(size_t record) const {
+      if (wide) return cells[record];
+      return Cell{narrow[record]};
+    }
+    void Set(size_t record, Cell cell) {
+      if (!wide) {
+        if (Fits(cell.i)) {
+          narrow[record] = static_cast<qint32>(cell.i);
+          return;
+        }
+        Widen();
+      }
+      cells[record] = cell;
+    }
+    void Push(Cell cell) {
+      if (!wide && !Fits(cell.i)) Widen();
+      if (wide) {
+        cells.push_back(cell);
+      } else {
+        narrow.push_back(static_cast<qint32>(cell.i));
+      }
+    }
+    void Resize(size_t records) {
+      if (wide) {
+        cells.resize(records, Cell{0});
+      } else {
+        narrow.resize(records, 0);
+      }
+    }
+    void Widen();
+    static bool Fits(qint64 value) {
+      return value >= std::numeric_limits<qint32>::min() &&
+             value <= std::numeric_limits<qint32>::max();
+    }
   };
   struct KeyOrder {
     QString name;

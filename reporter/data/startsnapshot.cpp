@@ -24,7 +24,7 @@ namespace {
 constexpr char kMagic[8] = {'R', 'v', 'S', 'n', 'a', 'p', '\r', '\n'};
 // Raise whenever what the snapshot holds changes its form. Written as the
 // machine holds it: one of the other byte order reads another number.
-constexpr qint32 kFormat = 4;
+constexpr qint32 kFormat = 5;
 
 // What start-up's reading depends on besides the files: the program that
 // read them and the locale and time zone it read them in.

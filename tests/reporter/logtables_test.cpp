@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QTime>
+#include <map>
 #include <random>
+#include <set>
 
 #include "data/recordtablemodel.h"
 
@@ -189,6 +191,57 @@ TEST(LoadLogRecordsTest, TheQuickScanReadsEveryRecordAsTheGeneralReader) {
     ASSERT_EQ(Dump(quick_tables.log_records, quick), Dump(general_tables.log_records, general))
         << data.toStdString();
   }
+}
+
+// A TaskId met again gets the id of its first: plain, escaped, with "^" or
+// longer than the field (cut texts that meet are one text), and no two
+// different texts share one.
+TEST(LoadLogRecordsTest, EqualTaskIdsShareOneTextIdWhateverTheirBytes) {
+  const QByteArray ids[] = {"A1",
+                            "A1",
+                            "^_C_^^_\x1C_^1",
+                            "^_C_^^_\x1C_^1",
+                            "x^y",
+                            "x^y",
+                            QByteArray(25, 'z'),
+                            QByteArray(25, 'z'),
+                            QByteArray(20, 'z') + "q",
+                            "",
+                            "",
+                            "A2"};
+  const QString texts[] = {"A1",
+                           "A1",
+                           "\u00dc1",
+                           "\u00dc1",
+                           "x^y",
+                           "x^y",
+                           QString(20, u'z'),
+                           QString(20, u'z'),
+                           QString(20, u'z'),
+                           "",
+                           "",
+                           "A2"};
+  QByteArray records;
+  for (const QByteArray& id : ids) {
+    records +=
+        "<TaskInstance><Prolog></Prolog><Year>2024</Year><Month>1</Month><Day>2</Day>"
+        "<TimeStart>9:00:00</TimeStart><TimeEnd>9:30:00</TimeEnd>"
+        "<TimeDelta>0:30:00</TimeDelta><Name>N</Name><Project>P</Project><TaskId>" +
+        id + "</TaskId><Rate>1250</Rate></TaskInstance>\r\n";
+  }
+  ReporterTables tables;
+  RecordTable& log = tables.log_records;
+  ASSERT_EQ(LoadLogRecords(Total(records), log).records, 12);
+  std::map<QString, int> id_of;
+  for (int r = 0; r < 12; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(log.Text(r, log_field::kTaskId), texts[r]);
+    const auto [known, added] = id_of.emplace(texts[r], log.TextId(r, log_field::kTaskId));
+    EXPECT_EQ(known->second, log.TextId(r, log_field::kTaskId));
+  }
+  std::set<int> distinct;
+  for (const auto& [text, id] : id_of) distinct.insert(id);
+  EXPECT_EQ(distinct.size(), id_of.size());
 }
 
 TEST(MonthNamesTest, BothWays) {

@@ -242,6 +242,84 @@ TEST_F(SmallTableTest, SavedRecordsCutShortOrOvercountedAreRefused) {
   EXPECT_EQ(Contents(table), Contents(log_));
 }
 
+// Whole numbers are held in 32 bits until one does not fit: then its column
+// holds 64, and every value, order, copy and saved table stays exact.
+TEST_F(SmallTableTest, ValuesBeyondThirtyTwoBitsKeepEveryValueExact) {
+  const int delta = log_field::kTimeDelta, seconds = log_field::kSeconds;
+  const qint64 huge = qint64{5} << 40, below = -(qint64{3} << 33);
+  const QStringList before = Contents(log_);
+  for (const qint64 value : {huge, below}) {
+    log_.Append();
+    log_.SetValue("Year", 2024);
+    log_.SetValue("TimeDelta", value);
+    log_.Post();
+  }
+  const QStringList after = Contents(log_);
+  for (int r = 0; r < 5; ++r) EXPECT_TRUE(before[r] == after[r]) << r;
+  EXPECT_EQ(log_.Int(5, delta), huge);
+  EXPECT_EQ(log_.Int(6, delta), below);
+  EXPECT_EQ(log_.Int(5, seconds), huge / 1000);
+  EXPECT_EQ(log_.Int(6, seconds), below / 1000);
+  log_.DefineOrder("ByDelta", {"TimeDelta"});
+  log_.SetOrder("ByDelta");
+  EXPECT_EQ(log_.ViewRecords(), (std::vector<int>{6, 2, 1, 4, 0, 3, 5}));
+
+  // Saved and loaded as held.
+  QTemporaryDir dir;
+  ReporterTables loaded;
+  loaded.log_records.DefineOrder("ByDelta", {"TimeDelta"});
+  ASSERT_TRUE(Load(loaded.log_records, Saved(log_, dir.filePath("table"))));
+  EXPECT_EQ(Contents(loaded.log_records), Contents(log_));
+
+  // Copied into a table whose column is still narrow, and changed there.
+  RecordTable& display = tables_.display_log;
+  display.AppendCopies(log_, {0, 5, 6}, {{display_field::kTimeDelta, delta}});
+  EXPECT_EQ(display.Int(0, display_field::kTimeDelta), 3'600'000);
+  EXPECT_EQ(display.Int(1, display_field::kTimeDelta), huge);
+  EXPECT_EQ(display.Int(2, display_field::kTimeDelta), below);
+  display.SetOrder(QString());
+  display.First();
+  display.Edit();
+  display.SetValue(display_field::kTimeDelta, huge + 1);
+  display.Post();
+  EXPECT_EQ(display.Int(0, display_field::kTimeDelta), huge + 1);
+  display.DeleteRecord(1);
+  EXPECT_EQ(display.Int(1, display_field::kTimeDelta), below);
+
+  // Emptied, the table holds narrow values again.
+  log_.Clear();
+  AppendRow(log_, {2024, 2, 1, "9:00:00", "1:00:00", "beta", "write", 1000});
+  EXPECT_EQ(log_.Int(0, delta), 3'600'000);
+  EXPECT_EQ(log_.Int(0, log_field::kYear), 2024);
+}
+
+// Texts packed into a shared block: a table that shares the pool and then
+// adds texts of its own writes none into the other's block.
+TEST(TextPoolTest, PackedTextsOfSharedPoolsStayApart) {
+  ReporterTables tables;
+  RecordTable& log = tables.log_records;
+  RecordTable& display = tables.display_log;
+  const int id = log_field::kTaskId;
+  EXPECT_EQ(log.AddDistinctLatin1(id, "first"), 0);
+  EXPECT_EQ(log.AddDistinctLatin1(id, "second"), 1);
+  display.ShareTexts(display_field::kTaskId, log, id);
+  EXPECT_EQ(display.AddDistinctLatin1(display_field::kTaskId, "display"), 2);
+  EXPECT_EQ(log.AddDistinctLatin1(id, "log"), 2);
+  // Longer than the field: cut to it and found again as the same text.
+  const QByteArray long_id(40, 'x');
+  const int cut = log.AddDistinctLatin1(id, long_id);
+  EXPECT_EQ(log.AddDistinctLatin1(id, long_id), cut);
+  EXPECT_EQ(log.Pool(id).Text(cut), QString(20, u'x'));
+  QString kept = log.Pool(id).Text(2);
+  const QStringList texts = {"first", "second", "log"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(log.Pool(id).Text(i), texts[i]);
+  EXPECT_EQ(display.Pool(display_field::kTaskId).Text(2), QStringLiteral("display"));
+  log.Clear();
+  EXPECT_EQ(kept, QStringLiteral("log"));
+  EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(kept.utf16())),
+            QStringLiteral("log"));
+}
+
 // --- Against brute force on a random table.
 
 struct Brute {
