@@ -84,6 +84,38 @@ class StatusPanel : public QLabel {
 
 namespace {
 
+// Keeps the user's clicks and keys from a window whose tables are still
+// being written by the loading thread: a command run then would read them
+// as they change. Painting reads nothing of them.
+class InputHold : public QObject {
+ public:
+  explicit InputHold(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~InputHold() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->window() == window_;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* window_;
+};
+
 ReporterEnvironment WithMessages(ReporterEnvironment env, MessageBoxes* own) {
   if (!env.messages) env.messages = own;
   return env;
@@ -537,12 +569,16 @@ QTabWidget* ReporterWindow::BuildPages() {
 ReporterWindow::~ReporterWindow() = default;
 
 void ReporterWindow::ShowLoading() {
+  input_hold_ = std::make_unique<InputHold>(this);
   label1_->setText(QStringLiteral("Loading records..."));
   label2_->clear();
   rate_label_->clear();
 }
 
 bool ReporterWindow::InitForm1(ProgressWindow& progress) {
+  // From here the event loop waits for the load: what the user did
+  // meanwhile comes once the records are in.
+  input_hold_.reset();
   if (!app_.LoadLogs(&progress)) return false;
 
   views_->Bind(tables());

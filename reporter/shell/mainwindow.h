@@ -133,6 +133,8 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   std::function<bool()> apply_report_page_;
   std::function<void(const ReportDocument&)> show_report_;
   bool showing_selection_ = false;
+  // Set while the window shows before its records are in.
+  std::unique_ptr<QObject> input_hold_;
 
   QLabel* label1_ = nullptr;
   QLabel* label2_ = nullptr;

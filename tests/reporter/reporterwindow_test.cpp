@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -280,6 +281,35 @@ class ReporterWindowTest : public QObject {
   // Every control that takes the focus, on every page and under every
   // panel, has a name a screen reader can say: its accessible name, its
   // text or the text of its label.
+  // Shown before its records are in, the window takes no click or key until
+  // the start-up has them; then it does.
+  void InputWaitsForTheRecords() {
+    QTemporaryDir folder;
+    WriteDayLogs(folder.path(), {{QDate(2004, 5, 12), "P", "A"}});
+    ravell::testing::RecordingMessages messages;
+    ReporterWindow window{{QCoreApplication::applicationDirPath()}};
+    window.SetProgramFolder(folder.path());
+    window.SetMessages(&messages);
+    window.ShowLoading();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTabBar* tabs = window.pages()->tabBar();
+    const QPoint log_tab = tabs->tabRect(1).center();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, log_tab);
+    QTest::mouseClick(Find<QPushButton>(&window, "StartQueryButton"), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window,
+                    Qt::Key_Return);
+    QCOMPARE(window.pages()->currentIndex(), 0);
+    QCOMPARE(window.Label1()->text(), QStringLiteral("Loading records..."));
+
+    ProgressWindow progress;
+    QVERIFY(window.InitForm1(progress));
+    QCOMPARE(window.Label1()->text(), QStringLiteral("All records"));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, log_tab);
+    QCOMPARE(window.pages()->currentIndex(), 1);
+  }
+
   void EveryControlHasAName() {
     QTemporaryDir folder;
     WriteDayLogs(folder.path(), {{QDate(2004, 5, 12), "P", "A"}});
