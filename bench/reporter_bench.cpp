@@ -153,6 +153,17 @@ void BM_ReadStartSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadStartSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Listing the Log folder: what a warm start waits for, with the look at
+// each listed file, before its window may show.
+void BM_ListDayLogs(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  int count = 0;
+  for (auto _ : state) count = ListDayLogs(folder, messages).count;
+  state.counters["files"] = count;
+}
+BENCHMARK(BM_ListDayLogs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_ReadAndConcatenate(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);
   // The file list is not timed: the baseline does only the reading and writing.
