@@ -218,15 +218,24 @@ TEST_F(ClockChangeTest, MidnightRolloverAfterADayWithAChange) {
 // switch, an automatic save, the rollover, crash recovery, time away kept):
 // no duration reaches 24 hours, whose text would wrap to a short time, and
 // each day's records add up to the real time the task ran in that day.
+// Without automatic saves nothing splits the row before the user's own act.
 TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
   const struct {
     const char* way;
     int end_day;  // after the change day
     QTime end;
-  } cases[] = {{"stop", 0, QTime(23, 30)},   {"pause", 0, QTime(23, 30)},
-               {"switch", 0, QTime(23, 30)}, {"autosave", 0, QTime(23, 30)},
-               {"rollover", 1, QTime(1, 0)}, {"recover", 0, QTime(23, 30)},
-               {"recover", 1, QTime(0, 20)}, {"keep", 1, QTime(1, 0)}};
+    bool auto_save = true;
+  } cases[] = {{"stop", 0, QTime(23, 30)},
+               {"pause", 0, QTime(23, 30)},
+               {"switch", 0, QTime(23, 30)},
+               {"stop", 0, QTime(23, 30), false},
+               {"pause", 0, QTime(23, 30), false},
+               {"switch", 0, QTime(23, 30), false},
+               {"autosave", 0, QTime(23, 30)},
+               {"rollover", 1, QTime(1, 0)},
+               {"recover", 0, QTime(23, 30)},
+               {"recover", 1, QTime(0, 20)},
+               {"keep", 1, QTime(1, 0)}};
   // Ticks far apart: the clock is read at each, and every one saves.
   DateTime step = kOneMinute;
   const auto tick_until = [&](DateTime until) {
@@ -239,12 +248,14 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
   for (const QDate& day : {kSpring, kAutumn}) {
     for (const auto& c : cases) {
       const QString way = c.way;
-      SCOPED_TRACE((day.toString(Qt::ISODate) + ' ' + way).toStdString());
+      SCOPED_TRACE((day.toString(Qt::ISODate) + ' ' + way + (c.auto_save ? "" : ", no auto save"))
+                       .toStdString());
       QDir(folder_.path() + "/Log").removeRecursively();
       const DateTime begin = EncodeDate(day.addDays(-1)) + EncodeTime(23, 0, 0);
       const DateTime end = EncodeDate(day.addDays(c.end_day)) + EncodeTime(c.end);
       WriteFileAtomic(folder_.path() + "/ravell.ini",
-                      kIni + (way == "keep" ? "SleepDetection=Yes\r\n" : ""));
+                      c.auto_save ? kIni + (way == "keep" ? "SleepDetection=Yes\r\n" : "")
+                                  : "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSave=No\r\n");
       // Where a sleep is told by a gap between ticks, they come every minute.
       step = way == "keep" ? kOneMinute : 30 * kOneMinute;
       if (way == "recover") {
@@ -269,12 +280,18 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
           tracker_->away().AskPending();
         }
         tick_until(end);
+        const CommandStates& commands = tracker_->session().commands();
         if (way == "pause") {
           tracker_->session().PauseButtonClick();
+          EXPECT_TRUE(!commands.start_new && commands.pause && commands.pause_down &&
+                      commands.stop && !commands.insert_task);
         } else if (way == "switch") {
           tracker_->session().NewTask("Acme", "Mail");
         } else if (way != "autosave") {
           tracker_->session().StopButtonClick();
+          // As after any stop, however the row was split.
+          EXPECT_TRUE(commands.start_new && !commands.pause && !commands.pause_down &&
+                      !commands.stop && commands.insert_task);
         }
       }
       for (QDate d = day.addDays(-1); d <= day.addDays(c.end_day); d = d.addDays(1)) {
