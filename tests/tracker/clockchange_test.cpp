@@ -317,10 +317,16 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
 // day is loaded or on disk.
 TEST_F(ClockChangeTest, RecoveryInTheHourShownTwiceKeepsTheRealTime) {
   const struct {
-    int hours_after_half_past_one;  // 1: the first 2:30, 2: the second
+    QTime start;      // as the clock shows it,
+    int hours_later;  // then this much real time on: 1:30 and one hour is the first 2:30
     int minutes;
     QString frame;
-  } intervals[] = {{1, 75, "2:30:00-2:45:00 (1:15:00)"}, {2, 45, "2:30:00-3:15:00 (0:45:00)"}};
+  } intervals[] = {{QTime(1, 30), 1, 75, "2:30:00-2:45:00 (1:15:00)"},
+                   {QTime(1, 30), 2, 45, "2:30:00-3:15:00 (0:45:00)"},
+                   // The last automatic save, at the first 2:59, lies past the recovery's
+                   // end at the second 2:01 on the clock, not in real time.
+                   {QTime(1, 9), 1, 52, "2:09:00-2:01:00 (0:52:00)"},
+                   {QTime(1, 59), 0, 62, "1:59:00-2:01:00 (1:02:00)"}};
   const QString recovery = folder_.path() + '/' + Recovery::kFileName;
   const QString path = DayLogPath(folder_.path(), kAutumn);
   for (const auto& interval : intervals) {
@@ -332,12 +338,12 @@ TEST_F(ClockChangeTest, RecoveryInTheHourShownTwiceKeepsTheRealTime) {
                          .arg(restart_after)
                          .toStdString());
         QFile::remove(path);
-        // Saved every ten minutes, the last five are the recovery file's alone.
+        // Saved every ten minutes, the last minutes are the recovery file's alone.
         WriteFileAtomic(folder_.path() + "/ravell.ini",
                         "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSaveInterval=0:10:00\r\n" +
                             QByteArray(auto_save ? "AutoSave=Yes\r\n" : ""));
-        clock_.Set(kAutumn, QTime(1, 30));
-        clock_.Advance(interval.hours_after_half_past_one * kOneHour);
+        clock_.Set(kAutumn, interval.start);
+        clock_.Advance(interval.hours_later * kOneHour);
         Start();
         tracker_->session().NewTask("Acme", "Design");
         for (int minute = 1; minute <= interval.minutes; ++minute) {
