@@ -218,15 +218,24 @@ TEST_F(ClockChangeTest, MidnightRolloverAfterADayWithAChange) {
 // switch, an automatic save, the rollover, crash recovery, time away kept):
 // no duration reaches 24 hours, whose text would wrap to a short time, and
 // each day's records add up to the real time the task ran in that day.
+// Without automatic saves nothing splits the row before the user's own act.
 TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
   const struct {
     const char* way;
     int end_day;  // after the change day
     QTime end;
-  } cases[] = {{"stop", 0, QTime(23, 30)},   {"pause", 0, QTime(23, 30)},
-               {"switch", 0, QTime(23, 30)}, {"autosave", 0, QTime(23, 30)},
-               {"rollover", 1, QTime(1, 0)}, {"recover", 0, QTime(23, 30)},
-               {"recover", 1, QTime(0, 20)}, {"keep", 1, QTime(1, 0)}};
+    bool auto_save = true;
+  } cases[] = {{"stop", 0, QTime(23, 30)},
+               {"pause", 0, QTime(23, 30)},
+               {"switch", 0, QTime(23, 30)},
+               {"stop", 0, QTime(23, 30), false},
+               {"pause", 0, QTime(23, 30), false},
+               {"switch", 0, QTime(23, 30), false},
+               {"autosave", 0, QTime(23, 30)},
+               {"rollover", 1, QTime(1, 0)},
+               {"recover", 0, QTime(23, 30)},
+               {"recover", 1, QTime(0, 20)},
+               {"keep", 1, QTime(1, 0)}};
   // Ticks far apart: the clock is read at each, and every one saves.
   DateTime step = kOneMinute;
   const auto tick_until = [&](DateTime until) {
@@ -239,12 +248,14 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
   for (const QDate& day : {kSpring, kAutumn}) {
     for (const auto& c : cases) {
       const QString way = c.way;
-      SCOPED_TRACE((day.toString(Qt::ISODate) + ' ' + way).toStdString());
+      SCOPED_TRACE((day.toString(Qt::ISODate) + ' ' + way + (c.auto_save ? "" : ", no auto save"))
+                       .toStdString());
       QDir(folder_.path() + "/Log").removeRecursively();
       const DateTime begin = EncodeDate(day.addDays(-1)) + EncodeTime(23, 0, 0);
       const DateTime end = EncodeDate(day.addDays(c.end_day)) + EncodeTime(c.end);
       WriteFileAtomic(folder_.path() + "/ravell.ini",
-                      kIni + (way == "keep" ? "SleepDetection=Yes\r\n" : ""));
+                      c.auto_save ? kIni + (way == "keep" ? "SleepDetection=Yes\r\n" : "")
+                                  : "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSave=No\r\n");
       // Where a sleep is told by a gap between ticks, they come every minute.
       step = way == "keep" ? kOneMinute : 30 * kOneMinute;
       if (way == "recover") {
@@ -269,12 +280,18 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
           tracker_->away().AskPending();
         }
         tick_until(end);
+        const CommandStates& commands = tracker_->session().commands();
         if (way == "pause") {
           tracker_->session().PauseButtonClick();
+          EXPECT_TRUE(!commands.start_new && commands.pause && commands.pause_down &&
+                      commands.stop && !commands.insert_task);
         } else if (way == "switch") {
           tracker_->session().NewTask("Acme", "Mail");
         } else if (way != "autosave") {
           tracker_->session().StopButtonClick();
+          // As after any stop, however the row was split.
+          EXPECT_TRUE(commands.start_new && !commands.pause && !commands.pause_down &&
+                      !commands.stop && commands.insert_task);
         }
       }
       for (QDate d = day.addDays(-1); d <= day.addDays(c.end_day); d = d.addDays(1)) {
@@ -300,10 +317,16 @@ TEST_F(ClockChangeTest, EveryWayOfWritingARowKeepsEachDayWhole) {
 // day is loaded or on disk.
 TEST_F(ClockChangeTest, RecoveryInTheHourShownTwiceKeepsTheRealTime) {
   const struct {
-    int hours_after_half_past_one;  // 1: the first 2:30, 2: the second
+    QTime start;      // as the clock shows it,
+    int hours_later;  // then this much real time on: 1:30 and one hour is the first 2:30
     int minutes;
     QString frame;
-  } intervals[] = {{1, 75, "2:30:00-2:45:00 (1:15:00)"}, {2, 45, "2:30:00-3:15:00 (0:45:00)"}};
+  } intervals[] = {{QTime(1, 30), 1, 75, "2:30:00-2:45:00 (1:15:00)"},
+                   {QTime(1, 30), 2, 45, "2:30:00-3:15:00 (0:45:00)"},
+                   // The last automatic save, at the first 2:59, lies past the recovery's
+                   // end at the second 2:01 on the clock, not in real time.
+                   {QTime(1, 9), 1, 52, "2:09:00-2:01:00 (0:52:00)"},
+                   {QTime(1, 59), 0, 62, "1:59:00-2:01:00 (1:02:00)"}};
   const QString recovery = folder_.path() + '/' + Recovery::kFileName;
   const QString path = DayLogPath(folder_.path(), kAutumn);
   for (const auto& interval : intervals) {
@@ -315,12 +338,12 @@ TEST_F(ClockChangeTest, RecoveryInTheHourShownTwiceKeepsTheRealTime) {
                          .arg(restart_after)
                          .toStdString());
         QFile::remove(path);
-        // Saved every ten minutes, the last five are the recovery file's alone.
+        // Saved every ten minutes, the last minutes are the recovery file's alone.
         WriteFileAtomic(folder_.path() + "/ravell.ini",
                         "[Storage]\r\nTarget=Log\r\n[Options]\r\nAutoSaveInterval=0:10:00\r\n" +
                             QByteArray(auto_save ? "AutoSave=Yes\r\n" : ""));
-        clock_.Set(kAutumn, QTime(1, 30));
-        clock_.Advance(interval.hours_after_half_past_one * kOneHour);
+        clock_.Set(kAutumn, interval.start);
+        clock_.Advance(interval.hours_later * kOneHour);
         Start();
         tracker_->session().NewTask("Acme", "Design");
         for (int minute = 1; minute <= interval.minutes; ++minute) {

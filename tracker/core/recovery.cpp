@@ -62,6 +62,25 @@ QString ShownMoment(DateTime local) {
 
 qint64 MsOfDay(QByteArrayView time_text) { return ParseTimeMilliseconds(time_text); }
 
+// Start, end and duration of an interval as a day log holds them.
+struct FrameTexts {
+  QByteArrayView start, end, delta;
+};
+
+// Whether a recovered part holds more than the record of its id, which an
+// automatic save wrote up to an earlier moment, or a save after the last
+// refresh up to a later one: a record is never shortened. Begun where the
+// part begins, the record is the part, and the durations tell the real time
+// that the wall times cannot in the hour the clock shows twice.
+bool Outlasts(const FrameTexts& part, const FrameTexts& record) {
+  if (part.start == record.start) return MsOfDay(part.delta) > MsOfDay(record.delta);
+  const auto end = [](const FrameTexts& frame) {
+    const qint64 start = MsOfDay(frame.start), end = MsOfDay(frame.end);
+    return end < start ? end + static_cast<qint64>(kMsPerDay) : end;  // at or after midnight
+  };
+  return end(part) > end(record);
+}
+
 // The id of a later part of a recovered interval: the same for the same
 // interval, day and part (0 from midnight, 1 from noon), so a recovery cut
 // short and run again finds the parts it wrote instead of adding them twice.
@@ -160,16 +179,17 @@ QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record)
         !view.present[kElementTimeDelta]) {
       continue;
     }
-    DateTime old_start = 0, old_end = 0;
+    DateTime old_start = 0;
     try {
+      if (!Outlasts({record.time_start, record.time_end, record.time_delta},
+                    {view.value[kElementTimeStart], view.value[kElementTimeEnd],
+                     view.value[kElementTimeDelta]})) {
+        return data;
+      }
       old_start = day + FromMilliseconds(MsOfDay(view.value[kElementTimeStart]));
-      old_end = day + FromMilliseconds(MsOfDay(view.value[kElementTimeEnd]));
     } catch (const ConvertError&) {
       continue;
     }
-    if (old_end < old_start) old_end += 1;
-    // Never shortened: a save may have come after the last refresh.
-    if (ToMilliseconds(end) <= ToMilliseconds(old_end)) return data;
     const auto offset = [&data](QByteArrayView value) { return value.data() - data.constData(); };
     QByteArray out = data;
     // Begun where the record begins, it is the record: its duration holds the
@@ -367,10 +387,13 @@ void Recovery::SaveToLoadedDay(const QString& task, const QString& project, cons
     const QString row_end = ParseTimeString(row.time_frame, QStringLiteral("TimeEnd"));
     if (row.task_id != task_id || row_start.isEmpty() || row_end.isEmpty()) continue;
     // An automatic save wrote it up to an earlier moment: the same record grows.
+    if (!Outlasts({ToFileText(FormatTime(start.local)), ToFileText(FormatTime(end.local)),
+                   ToFileText(FormatTime(Elapsed(start, end)))},
+                  {ToFileText(row_start), ToFileText(row_end),
+                   ToFileText(ParseTimeString(row.time_frame, QStringLiteral("TimeDelta")))})) {
+      return;
+    }
     const DateTime from = day + ParseTime(row_start);
-    DateTime to = day + ParseTime(row_end);
-    if (to < from) to += 1;
-    if (ToMilliseconds(end.local) <= ToMilliseconds(to)) return;
     // Begun where the part begins, it is the part: its real times tell its length.
     row.time_frame = row_start == FormatTime(start.local) ? TimeFrameText(start, end)
                                                           : TimeFrameText(from, end.local);

@@ -35,9 +35,10 @@ QByteArray ComposeRecoveryFile(const RunningInterval& interval);
 std::optional<RunningInterval> ParseRecoveryFile(const QByteArray& data);
 
 // A day log's bytes with one interval of the record: the record of the same
-// id gets the later end (an automatic save wrote it up to an earlier moment),
-// and the record's duration when it begins at the same time, otherwise the
-// record is added at the end. Every other byte stays as it was.
+// id (an automatic save wrote it up to an earlier moment) grows to it when the
+// interval holds more, by the longer duration when both begin at the same
+// time, else by the later end; without such a record it is added at the end.
+// Every other byte stays as it was.
 QByteArray MergeDayLogRecord(const QByteArray& data, const DayLogRecord& record);
 
 // Keeps the running interval on disk while a task runs, so a crash loses at

@@ -161,10 +161,11 @@ void TaskSession::PauseOrResume(const PauseAnswer* given) {
   DayLog& log = log_;
   if (!commands_.stop) return;
   if (!commands_.pause_down) {
+    const Moment now = clock_.Read();
+    // Split while the task still runs: the split only cuts a running row.
+    SplitAtNoonBefore(now);
     commands_.pause_down = true;
     commands_.start_new = false;
-    const Moment now = clock_.Read();
-    SplitAtNoonBefore(now);
     CloseLastRow(now);
     const LogRow closed = log.Row(log.row_count() - 1);
     paused_row_ = closed;
@@ -304,6 +305,9 @@ void TaskSession::StopButtonClick() {
 void TaskSession::StopAt(const Moment& end) {
   DayLog& log = log_;
   if (!commands_.stop) return;
+  // First, while the task runs: the split starts its second part as a task,
+  // which would undo the states the stop sets.
+  SplitAtNoonBefore(end);
   commands_.insert_task = true;
   if (pause_dialog_open_) {
     // Stopped (shut down) while a pause waits for its answer: the pause ends
@@ -318,7 +322,6 @@ void TaskSession::StopAt(const Moment& end) {
     commands_.pause = false;
     commands_.start_new = true;
   } else {
-    SplitAtNoonBefore(end);
     CloseLastRow(end);
     const LogRow closed = log.Row(log.row_count() - 1);
     SaveTask(closed.task, closed.project, end.local, log.interval_start.local, closed.task_id);
