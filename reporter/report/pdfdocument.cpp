@@ -262,13 +262,18 @@ class PdfFaces {
     face.Read(raw);
     face.key = key;
     // Named by what it is, not by which thread met it first, so that the
-    // same report gives the same file. Two faces of one name (a chance of one
-    // in four billion) are found when the file is written.
+    // same report gives the same file: five letters or digits from a
+    // checksum of its key, short since pages select fonts often. Two faces
+    // of one name (about one report in twenty million, for ten faces) send
+    // the report to Qt's writer when the file is written.
+    static constexpr char kDigits[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const QByteArray utf8 = key.toUtf8();
-    const uLong crc = crc32(crc32(0L, nullptr, 0), reinterpret_cast<const Bytef*>(utf8.constData()),
-                            static_cast<uInt>(utf8.size()));
-    face.resource =
-        'F' + QByteArray::number(static_cast<quint32>(crc), 16).toUpper().rightJustified(8, '0');
+    quint32 crc = static_cast<quint32>(crc32(crc32(0L, nullptr, 0),
+                                             reinterpret_cast<const Bytef*>(utf8.constData()),
+                                             static_cast<uInt>(utf8.size())));
+    face.resource = "F";
+    for (int i = 0; i < 5; ++i, crc /= 62) face.resource += kDigits[crc % 62];
     const int index = static_cast<int>(faces_.size()) - 1;
     index_.insert(key, index);
     return {index, faces_.back().get()};

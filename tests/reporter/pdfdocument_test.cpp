@@ -210,7 +210,7 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
     // Font selections and glyph strings (two bytes a glyph, escaped); the
     // texts given to readers of ligatures are no glyphs.
     const QRegularExpression token(
-        "/(F[0-9A-F]+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|\\(((?:\\\\.|[^\\\\)])*)\\)");
+        "/(F[0-9A-Za-z]+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|\\(((?:\\\\.|[^\\\\)])*)\\)");
     for (const auto& match : token.globalMatch(content)) {
       if (!match.captured(1).isEmpty()) {
         font = match.captured(1);
@@ -240,7 +240,7 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
   const QString resources =
       QString::fromLatin1(reader.Object(reader.Ref(first_page, "/Resources")));
   // No face is embedded that no page shows.
-  EXPECT_EQ(resources.count(QRegularExpression("/F[0-9A-F]+ \\d+ 0 R")),
+  EXPECT_EQ(resources.count(QRegularExpression("/F[0-9A-Za-z]+ \\d+ 0 R")),
             static_cast<qsizetype>(shown.size()))
       << resources.toStdString();
   for (const auto& [name, glyphs] : shown) {
