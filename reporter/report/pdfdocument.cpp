@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "common/textcodec.h"
@@ -397,6 +398,15 @@ class PdfShaper {
     }
     layout.endLayout();
     if (line.isValid()) laid_out.runs = layout.glyphRuns();
+    // Qt gives a text's runs (one per font) in no fixed order: taken from
+    // left to right, the same text is shown by the same bytes every time.
+    const auto order = [](const QGlyphRun& run) {
+      const QRawFont raw = run.rawFont();
+      return std::tuple(run.positions().value(0).x(), raw.familyName(), raw.styleName(),
+                        raw.pixelSize(), raw.weight(), static_cast<int>(raw.style()));
+    };
+    std::sort(laid_out.runs.begin(), laid_out.runs.end(),
+              [&](const QGlyphRun& a, const QGlyphRun& b) { return order(a) < order(b); });
     return laid_out;
   }
 

@@ -408,6 +408,12 @@ TEST(PdfDocumentTest, SameFileWhicheverThreadDrawsFirst) {
   if (faces.size() != 1 || faces[0].fontTable("glyf").isEmpty() ||
       faces[0].glyphIndexesForString(alike[0]) != faces[0].glyphIndexesForString(alike[1]))
     alike.clear();
+  const ReportFont bold = Font("Liberation Sans", 10, true);
+  const QString mixed = QString::fromUtf8("Ωμέγα 日本語 (continued)");
+  const std::vector<QRawFont> mixed_faces = FacesOf(bold, mixed);
+  const bool mixed_ok =
+      std::all_of(mixed_faces.begin(), mixed_faces.end(),
+                  [](const QRawFont& raw) { return !raw.fontTable("glyf").isEmpty(); });
   const auto write = [&](int held) {
     std::mutex mutex;
     std::condition_variable drawn;
@@ -421,6 +427,8 @@ TEST(PdfDocumentTest, SameFileWhicheverThreadDrawsFirst) {
       const ReportFont& font = fonts[index / 32];
       page.DrawText(QRectF(40, 40, 400, 20), ReportAlignment::kLeft, font,
                     QStringLiteral("Page %1 of 96").arg(index + 1));
+      // Runs of two fonts, which Qt gives in no fixed order.
+      if (mixed_ok) page.DrawText(QRectF(40, 60, 400, 20), ReportAlignment::kLeft, bold, mixed);
       if (index % 32 == 0 && index > 0 && !alike.isEmpty())
         page.DrawText(QRectF(40, 80, 400, 20), ReportAlignment::kLeft, fonts[2], alike[index / 64]);
       if (index == 64) {
