@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "common/textcodec.h"
@@ -129,9 +130,36 @@ void AppendU32(QByteArray& out, quint32 value) {
   AppendU16(out, static_cast<quint16>(value & 0xffff));
 }
 
-void AppendFontSelection(QByteArray& out, int face, double size) {
-  out += "/F";
-  AppendNumber(out, face, 0);
+}  // namespace
+
+// A font file the texts use, embedded once whatever its sizes.
+struct PdfFace {
+  bool embeddable = false;
+  QString key;          // which face, as fonts are told apart here
+  QByteArray resource;  // its name in the pages' font resources
+  QByteArray name;      // PostScript-like, without the subset tag
+  QHash<QByteArray, QByteArray> tables;
+  int units_per_em = 1000;
+  int glyph_count = 0;
+  std::vector<quint16> advances;  // font units, per glyph
+  bool italic = false;
+  bool fixed_pitch = false;
+  bool made_up_bold = false;
+
+  // The width of a glyph in thousandths of the font size, as /W says it.
+  double Width(quint32 glyph) const {
+    const quint16 advance = glyph < advances.size() ? advances[glyph] : 0;
+    return std::round(advance * 1000000.0 / units_per_em) / 1000.0;
+  }
+
+  void Read(const QRawFont& raw);
+};
+
+namespace {
+
+void AppendFontSelection(QByteArray& out, const PdfFace& face, double size) {
+  out += '/';
+  out += face.resource;
   out += ' ';
   AppendNumber(out, size, 3);
   out += " Tf\n";
@@ -174,67 +202,48 @@ QByteArray PdfTextString(const QString& text) {
 
 }  // namespace
 
-// A font file the texts use, embedded once whatever its sizes.
-struct PdfFace {
-  bool embeddable = false;
-  QByteArray name;  // PostScript-like, without the subset tag
-  QHash<QByteArray, QByteArray> tables;
-  int units_per_em = 1000;
-  int glyph_count = 0;
-  std::vector<quint16> advances;  // font units, per glyph
-  bool italic = false;
-  bool fixed_pitch = false;
-  bool made_up_bold = false;
-
-  // The width of a glyph in thousandths of the font size, as /W says it.
-  double Width(quint32 glyph) const {
-    const quint16 advance = glyph < advances.size() ? advances[glyph] : 0;
-    return std::round(advance * 1000000.0 / units_per_em) / 1000.0;
+void PdfFace::Read(const QRawFont& raw) {
+  for (const char* tag :
+       {"head", "hhea", "maxp", "loca", "glyf", "hmtx", "cvt ", "fpgm", "prep", "post", "OS/2"}) {
+    const QByteArray table = raw.fontTable(tag);
+    if (!table.isEmpty()) tables.insert(QByteArray(tag), table);
   }
-
-  void Read(const QRawFont& raw) {
-    for (const char* tag :
-         {"head", "hhea", "maxp", "loca", "glyf", "hmtx", "cvt ", "fpgm", "prep", "post", "OS/2"}) {
-      const QByteArray table = raw.fontTable(tag);
-      if (!table.isEmpty()) tables.insert(QByteArray(tag), table);
-    }
-    name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toLatin1();
-    name.replace(' ', "");
-    for (char& ch : name)
-      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') ch = '_';
-    // Outlines in 'glyf' are what this writer embeds; anything else (CFF
-    // outlines, bitmaps) goes the slow way.
-    for (const char* tag : {"head", "hhea", "maxp", "loca", "glyf", "hmtx"})
-      if (!tables.contains(tag)) return;
-    const QByteArray& head = tables["head"];
-    const QByteArray& hhea = tables["hhea"];
-    if (head.size() < 54 || hhea.size() < 36) return;
-    units_per_em = U16(head, 18);
-    glyph_count = U16(tables["maxp"], 4);
-    if (units_per_em == 0 || glyph_count == 0) return;
-    // A font whose licence forbids embedding is left to the slow way too.
-    const QByteArray os2 = tables.value("OS/2");
-    if (os2.size() >= 10 && (U16(os2, 8) & 0x000f) == 0x0002) return;
-    // A bold that Qt makes up from a face without one (a fallback font for a
-    // script) is drawn twice, as Qt's writer does; a made-up italic is left
-    // to that writer.
-    const bool face_bold =
-        (os2.size() >= 6 && U16(os2, 4) >= QFont::DemiBold) || (U16(head, 44) & 0x0001);
-    const bool face_italic =
-        (os2.size() >= 64 && (U16(os2, 62) & 0x0201)) || (U16(head, 44) & 0x0002);
-    made_up_bold = raw.weight() >= QFont::DemiBold && !face_bold;
-    if (raw.style() != QFont::StyleNormal && !face_italic) return;
-    const QByteArray& hmtx = tables["hmtx"];
-    const int metrics = U16(hhea, 34);
-    if (metrics == 0 || hmtx.size() < metrics * 4) return;
-    advances.resize(static_cast<size_t>(glyph_count));
-    for (int g = 0; g < glyph_count; ++g)
-      advances[static_cast<size_t>(g)] = U16(hmtx, std::min(g, metrics - 1) * 4);
-    italic = raw.style() != QFont::StyleNormal;
-    fixed_pitch = U32(tables.value("post"), 12) != 0;
-    embeddable = true;
-  }
-};
+  name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toLatin1();
+  name.replace(' ', "");
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') ch = '_';
+  // Outlines in 'glyf' are what this writer embeds; anything else (CFF
+  // outlines, bitmaps) goes the slow way.
+  for (const char* tag : {"head", "hhea", "maxp", "loca", "glyf", "hmtx"})
+    if (!tables.contains(tag)) return;
+  const QByteArray& head = tables["head"];
+  const QByteArray& hhea = tables["hhea"];
+  if (head.size() < 54 || hhea.size() < 36) return;
+  units_per_em = U16(head, 18);
+  glyph_count = U16(tables["maxp"], 4);
+  if (units_per_em == 0 || glyph_count == 0) return;
+  // A font whose licence forbids embedding is left to the slow way too.
+  const QByteArray os2 = tables.value("OS/2");
+  if (os2.size() >= 10 && (U16(os2, 8) & 0x000f) == 0x0002) return;
+  // A bold that Qt makes up from a face without one (a fallback font for a
+  // script) is drawn twice, as Qt's writer does; a made-up italic is left
+  // to that writer.
+  const bool face_bold =
+      (os2.size() >= 6 && U16(os2, 4) >= QFont::DemiBold) || (U16(head, 44) & 0x0001);
+  const bool face_italic =
+      (os2.size() >= 64 && (U16(os2, 62) & 0x0201)) || (U16(head, 44) & 0x0002);
+  made_up_bold = raw.weight() >= QFont::DemiBold && !face_bold;
+  if (raw.style() != QFont::StyleNormal && !face_italic) return;
+  const QByteArray& hmtx = tables["hmtx"];
+  const int metrics = U16(hhea, 34);
+  if (metrics == 0 || hmtx.size() < metrics * 4) return;
+  advances.resize(static_cast<size_t>(glyph_count));
+  for (int g = 0; g < glyph_count; ++g)
+    advances[static_cast<size_t>(g)] = U16(hmtx, std::min(g, metrics - 1) * 4);
+  italic = raw.style() != QFont::StyleNormal;
+  fixed_pitch = U32(tables.value("post"), 12) != 0;
+  embeddable = true;
+}
 
 // The faces found while shaping, shared by the drawing threads.
 class PdfFaces {
@@ -250,7 +259,22 @@ class PdfFaces {
     if (found != index_.constEnd())
       return {found.value(), faces_[static_cast<size_t>(found.value())].get()};
     faces_.push_back(std::make_unique<PdfFace>());
-    faces_.back()->Read(raw);
+    PdfFace& face = *faces_.back();
+    face.Read(raw);
+    face.key = key;
+    // Named by what it is, not by which thread met it first, so that the
+    // same report gives the same file: five letters or digits from a
+    // checksum of its key, short since pages select fonts often. Two faces
+    // of one name (about one report in twenty million, for ten faces) send
+    // the report to Qt's writer when the file is written.
+    static constexpr char kDigits[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const QByteArray utf8 = key.toUtf8();
+    quint32 crc = static_cast<quint32>(crc32(crc32(0L, nullptr, 0),
+                                             reinterpret_cast<const Bytef*>(utf8.constData()),
+                                             static_cast<uInt>(utf8.size())));
+    face.resource = "F";
+    for (int i = 0; i < 5; ++i, crc /= 62) face.resource += kDigits[crc % 62];
     const int index = static_cast<int>(faces_.size()) - 1;
     index_.insert(key, index);
     return {index, faces_.back().get()};
@@ -281,14 +305,14 @@ class PdfShaper {
   struct Shaped {
     qreal width = 0;
     QByteArray show;
-    int first_face = -1;  // none: nothing to show
+    const PdfFace* first_face = nullptr;  // none: nothing to show
     double first_size = 0;
-    int last_face = -1;
+    const PdfFace* last_face = nullptr;
     double last_size = 0;
     QPointF end;  // where the show leaves the line start, from the origin
     // Adds a run of glyphs of one face and size; a made-up bold adds it
     // again `embolden` to the left.
-    void Add(int face, double size, const PdfFace& pdf_face, const QList<quint32>& glyphs,
+    void Add(const PdfFace& face, double size, const QList<quint32>& glyphs,
              const QList<QPointF>& positions, qreal baseline, qreal embolden = 0);
   };
   struct Font {
@@ -308,6 +332,7 @@ class PdfShaper {
     std::vector<quint32> glyphs;
     std::vector<qreal> advances;
     QHash<quint32, qreal> kerns;
+    std::vector<bool> noted;  // per character: its glyph's text offered
   };
 
   Font& Resolve(const ReportFont& report) {
@@ -338,7 +363,15 @@ class PdfShaper {
   struct Used {
     std::vector<bool> glyphs;
     std::map<quint32, QString> text;
+    QHash<QString, quint32> cmap;  // a character's own glyph, 0 for none
   };
+  // Where a glyph stands for more than one character (a space and a
+  // no-break space), readers are given the least of those shown, whichever
+  // page a thread met first.
+  static void Offer(std::map<quint32, QString>& text, quint32 glyph, const QString& character) {
+    const auto [at, added] = text.emplace(glyph, character);
+    if (!added && character < at->second) at->second = character;
+  }
   std::map<int, Used> TakeUsed() { return std::move(used_); }
 
  private:
@@ -365,6 +398,15 @@ class PdfShaper {
     }
     layout.endLayout();
     if (line.isValid()) laid_out.runs = layout.glyphRuns();
+    // Qt gives a text's runs (one per font) in no fixed order: taken from
+    // left to right, the same text is shown by the same bytes every time.
+    const auto order = [](const QGlyphRun& run) {
+      const QRawFont raw = run.rawFont();
+      return std::tuple(run.positions().value(0).x(), raw.familyName(), raw.styleName(),
+                        raw.pixelSize(), raw.weight(), static_cast<int>(raw.style()));
+    };
+    std::sort(laid_out.runs.begin(), laid_out.runs.end(),
+              [&](const QGlyphRun& a, const QGlyphRun& b) { return order(a) < order(b); });
     return laid_out;
   }
 
@@ -386,7 +428,7 @@ class PdfShaper {
         continue;
       }
       mapped = Note(index, *face, raw, shown, glyphs) && mapped;
-      shaped.Add(index, raw.pixelSize(), *face, glyphs, glyph_run.positions(), laid_out.baseline,
+      shaped.Add(*face, raw.pixelSize(), glyphs, glyph_run.positions(), laid_out.baseline,
                  face->made_up_bold ? raw.lineThickness() / 2 : 0);
     }
     // A glyph that stands for no one character (a ligature) has no text of
@@ -419,6 +461,7 @@ class PdfShaper {
       font.pdf_face = face;
       font.glyphs.assign(kSimpleEnd, kUnknownGlyph);
       font.advances.assign(kSimpleEnd, 0);
+      font.noted.assign(kSimpleEnd, false);
     }
     if (!font.pdf_face) return false;
     QList<quint32> glyphs;
@@ -456,7 +499,7 @@ class PdfShaper {
     }
     shaped.width = x;
     NoteSimple(font, text, glyphs);
-    shaped.Add(font.face, font.raw.pixelSize(), *font.pdf_face, glyphs, positions, 0);
+    shaped.Add(*font.pdf_face, font.raw.pixelSize(), glyphs, positions, 0);
     return true;
   }
 
@@ -478,45 +521,51 @@ class PdfShaper {
     return kern;
   }
 
-  void NoteSimple(const Font& font, const QString& text, const QList<quint32>& glyphs) {
+  // Simple texts show each character by its own glyph.
+  void NoteSimple(Font& font, const QString& text, const QList<quint32>& glyphs) {
     Used& used = used_[font.face];
     if (used.glyphs.empty())
       used.glyphs.assign(static_cast<size_t>(font.pdf_face->glyph_count), false);
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
       const quint32 g = glyphs[i];
-      if (g >= used.glyphs.size() || used.glyphs[g]) continue;
-      used.glyphs[g] = true;
-      used.text.emplace(g, QString(text[i]));
+      if (g < used.glyphs.size()) used.glyphs[g] = true;
+      const char16_t ch = text[i].unicode();
+      if (font.noted[ch]) continue;
+      font.noted[ch] = true;
+      Offer(used.text, g, QString(QChar(ch)));
     }
   }
 
-  // Marks the glyphs a run shows and, for glyphs not seen before, which
-  // characters they stand for (the font's own map), so that the text can be
-  // found and copied.
-  // Gives whether every glyph of the run now has its text.
+  // Marks the glyphs a run shows and which characters of the text they
+  // stand for (the font's own map), so that the text can be found and
+  // copied. Gives whether each glyph of the run stands for a character of
+  // the text.
   bool Note(int index, const PdfFace& face, const QRawFont& raw, const QString& shown,
             const QList<quint32>& glyphs) {
     Used& used = used_[index];
     if (used.glyphs.empty()) used.glyphs.assign(static_cast<size_t>(face.glyph_count), false);
-    bool fresh = false;
-    for (quint32 g : glyphs) {
-      if (g >= used.glyphs.size() || used.glyphs[g]) continue;
-      used.glyphs[g] = true;
-      fresh = true;
-    }
-    for (qsizetype i = 0; fresh && i < shown.size(); ++i) {
+    for (quint32 g : glyphs)
+      if (g < used.glyphs.size()) used.glyphs[g] = true;
+    std::vector<bool> mapped(static_cast<size_t>(glyphs.size()), false);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
       qsizetype length = 1;
       if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate())
         length = 2;
       const QString character = shown.mid(i, length);
       i += length - 1;
-      const QList<quint32> mapped = raw.glyphIndexesForString(character);
-      if (mapped.size() != 1 || mapped[0] == 0) continue;
-      if (glyphs.contains(mapped[0]) && !used.text.count(mapped[0]))
-        used.text.emplace(mapped[0], character);
+      auto own = used.cmap.constFind(character);
+      if (own == used.cmap.constEnd()) {
+        const QList<quint32> found = raw.glyphIndexesForString(character);
+        own = used.cmap.insert(character, found.size() == 1 ? found[0] : 0);
+      }
+      if (own.value() == 0) continue;
+      const qsizetype at = glyphs.indexOf(own.value());
+      if (at < 0) continue;
+      Offer(used.text, own.value(), character);
+      for (qsizetype j = at; j < glyphs.size(); ++j)
+        if (glyphs[j] == own.value()) mapped[static_cast<size_t>(j)] = true;
     }
-    return std::all_of(glyphs.begin(), glyphs.end(),
-                       [&](quint32 g) { return used.text.count(g) > 0; });
+    return std::all_of(mapped.begin(), mapped.end(), [](bool m) { return m; });
   }
 
   PdfFaces& faces_;
@@ -528,17 +577,16 @@ class PdfShaper {
 
 // The glyphs as one text-showing array, moved where the shaper placed them
 // whenever the font's advances would put them elsewhere.
-void PdfShaper::Shaped::Add(int face, double size, const PdfFace& pdf_face,
-                            const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                            qreal baseline, qreal embolden) {
+void PdfShaper::Shaped::Add(const PdfFace& face, double size, const QList<quint32>& glyphs,
+                            const QList<QPointF>& positions, qreal baseline, qreal embolden) {
   if (glyphs.isEmpty()) return;
-  if (first_face < 0) {
-    first_face = face;
+  if (!first_face) {
+    first_face = &face;
     first_size = size;
-  } else if (face != last_face || size != last_size) {
+  } else if (&face != last_face || size != last_size) {
     AppendFontSelection(show, face, size);
   }
-  last_face = face;
+  last_face = &face;
   last_size = size;
   const double to_adjust = -1000.0 / size;
   const auto append = [&](qreal shift) {
@@ -570,7 +618,7 @@ void PdfShaper::Shaped::Add(int face, double size, const PdfFace& pdf_face,
       if (!in_string) show += '(';
       in_string = true;
       AppendGlyph(show, glyphs[i]);
-      pen += pdf_face.Width(glyphs[i]) * size / 1000.0;
+      pen += face.Width(glyphs[i]) * size / 1000.0;
     }
     close();
   };
@@ -636,7 +684,7 @@ void PdfPage::DrawText(const QRectF& rect, ReportAlignment alignment, const Repo
   }
   const qreal baseline = rect.top() + resolved.ascent;
   SetFill(font.color);
-  if (shaped.first_face >= 0) {
+  if (shaped.first_face) {
     // One text object for the texts between two rectangles, each placed by
     // a move from the one before.
     if (!in_text_) {
@@ -646,7 +694,7 @@ void PdfPage::DrawText(const QRectF& rect, ReportAlignment alignment, const Repo
     }
     AppendMove(content_, QPointF(x, baseline), line_);
     if (shaped.first_face != face_ || shaped.first_size != size_)
-      AppendFontSelection(content_, shaped.first_face, shaped.first_size);
+      AppendFontSelection(content_, *shaped.first_face, shaped.first_size);
     content_ += shaped.show;
     line_ += shaped.end;
     face_ = shaped.last_face;
@@ -672,6 +720,7 @@ namespace {
 std::vector<bool> Keep(const PdfFace& face, const std::vector<bool>& shown) {
   std::vector<bool> keep(shown);
   keep.resize(static_cast<size_t>(face.glyph_count), false);
+  if (keep.empty()) return keep;
   keep[0] = true;
   const QByteArray& head = face.tables["head"];
   const QByteArray& loca = face.tables["loca"];
@@ -715,6 +764,7 @@ QByteArray SubsetFont(const PdfFace& face, const std::vector<bool>& keep) {
   QHash<QByteArray, QByteArray> tables;
   for (const char* tag : {"head", "hhea", "maxp", "hmtx", "cvt ", "fpgm", "prep"})
     if (face.tables.contains(tag)) tables.insert(tag, face.tables[tag]);
+  if (tables.value("head").size() < 54) return {};
   const QByteArray& loca = face.tables["loca"];
   const QByteArray& glyf = face.tables["glyf"];
   const bool long_offsets = S16(tables["head"], 50) != 0;
@@ -735,7 +785,7 @@ QByteArray SubsetFont(const PdfFace& face, const std::vector<bool>& keep) {
   tables.insert("loca", new_loca);
   QByteArray& head = tables["head"];
   PutU16(head, 50, 1);  // long offsets
-  PutU32(head, 8, 0);   // the whole file's checksum adjustment: unused here
+  PutU32(head, 8, 0);   // the whole file's checksum adjustment, set below
 
   QList<QByteArray> tags = tables.keys();
   std::sort(tags.begin(), tags.end());
@@ -751,21 +801,29 @@ QByteArray SubsetFont(const PdfFace& face, const std::vector<bool>& keep) {
   AppendU16(out, static_cast<quint16>(power * 16));
   AppendU16(out, static_cast<quint16>(log2));
   AppendU16(out, static_cast<quint16>(count * 16 - power * 16));
-  quint32 at = 12 + 16 * static_cast<quint32>(count);
+  const quint32 at = 12 + 16 * static_cast<quint32>(count);
   QByteArray body;
+  quint32 head_at = 0;
+  const auto sum = [](const QByteArray& data) {
+    quint32 total = 0;
+    for (qsizetype i = 0; i < data.size(); i += 4) total += U32(data, i);
+    return total;
+  };
   for (const QByteArray& tag : tags) {
     QByteArray table = tables[tag];
     const quint32 length = static_cast<quint32>(table.size());
     while (table.size() % 4) table += '\0';
-    quint32 sum = 0;
-    for (qsizetype i = 0; i < table.size(); i += 4) sum += U32(table, i);
+    if (tag == "head") head_at = at + static_cast<quint32>(body.size());
     out += tag;
-    AppendU32(out, sum);
+    AppendU32(out, sum(table));
     AppendU32(out, at + static_cast<quint32>(body.size()));
     AppendU32(out, length);
     body += table;
   }
-  return out + body;
+  out += body;
+  // Every table is padded to four bytes, so the file is too.
+  PutU32(out, head_at + 8, 0xB1B0AFBA - sum(out));
+  return out;
 }
 
 QByteArray ToUnicodeMap(const std::map<quint32, QString>& text) {
@@ -894,12 +952,28 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
     if (result.failed) return std::nullopt;
   for (const QByteArray& content : contents)
     if (content.isEmpty()) return std::nullopt;
+  // The faces some page shows (the font a text asks for may show none of
+  // it, nor be fit to embed), in an order of their own.
+  std::vector<int> written;
+  for (int f = 0; f < faces.Count(); ++f)
+    if (std::any_of(shaped.begin(), shaped.end(),
+                    [&](const Shaped& result) { return result.used.count(f) > 0; }))
+      written.push_back(f);
+  std::sort(written.begin(), written.end(),
+            [&](int a, int b) { return faces.Face(a).key < faces.Face(b).key; });
+  for (size_t i = 0; i < written.size(); ++i) {
+    const PdfFace& face = faces.Face(written[i]);
+    if (!face.embeddable) return std::nullopt;
+    for (size_t j = 0; j < i; ++j)
+      if (faces.Face(written[j]).resource == face.resource) return std::nullopt;
+  }
 
   // Objects: catalog, page tree, information, resources, then a page and its
   // content per page, then five per font.
   const int kCatalog = 1, kPages = 2, kInfo = 3, kResources = 4, kFirstPage = 5;
   const int first_font = kFirstPage + 2 * count;
-  PdfFile file(first_font + 5 * faces.Count() - 1);
+  const int font_count = static_cast<int>(written.size());
+  PdfFile file(first_font + 5 * font_count - 1);
   qsizetype total = 0;
   for (const QByteArray& content : contents) total += content.size() + 200;
   file.Reserve(total + 4096);
@@ -914,8 +988,9 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
                          QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1() +
                          "Z) >>");
   QByteArray fonts;
-  for (int f = 0; f < faces.Count(); ++f)
-    fonts += "/F" + QByteArray::number(f) + ' ' + Ref(first_font + 5 * f) + ' ';
+  for (int f = 0; f < font_count; ++f)
+    fonts += '/' + faces.Face(written[static_cast<size_t>(f)]).resource + ' ' +
+             Ref(first_font + 5 * f) + ' ';
   file.Object(kResources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
   QByteArray media_box = "[0 0 ";
   AppendNumber(media_box, page_size_.width() * kPointsPerUnit);
@@ -930,17 +1005,18 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
     contents[static_cast<size_t>(i)].clear();
   }
 
-  for (int f = 0; f < faces.Count(); ++f) {
-    const PdfFace& face = faces.Face(f);
+  for (int f = 0; f < font_count; ++f) {
+    const PdfFace& face = faces.Face(written[static_cast<size_t>(f)]);
     // Every thread's glyphs and texts of the face, together.
     std::vector<bool> shown(static_cast<size_t>(face.glyph_count), false);
     std::map<quint32, QString> text;
     for (const Shaped& result : shaped) {
-      const auto used = result.used.find(f);
+      const auto used = result.used.find(written[static_cast<size_t>(f)]);
       if (used == result.used.end()) continue;
       for (size_t g = 0; g < used->second.glyphs.size() && g < shown.size(); ++g)
         if (used->second.glyphs[g]) shown[g] = true;
-      text.insert(used->second.text.begin(), used->second.text.end());
+      for (const auto& [glyph, character] : used->second.text)
+        PdfShaper::Offer(text, glyph, character);
     }
     // A subset's name has a tag of six capitals, one per font here.
     QByteArray tag = "RAVAAA";
@@ -985,6 +1061,7 @@ std::optional<QByteArray> PdfDocument::Write(int count, const DrawPage& draw) {
                     Scaled(face, ascent) + " /Descent " + Scaled(face, descent) + " /CapHeight " +
                     Scaled(face, cap_height) + " /StemV 80 /FontFile2 " + Ref(program) + " >>");
     const QByteArray font_file = SubsetFont(face, Keep(face, shown));
+    if (font_file.isEmpty()) return std::nullopt;
     file.Stream(program, " /Length1 " + QByteArray::number(font_file.size()), Deflate(font_file),
                 true);
     file.Stream(unicode, QByteArray(), Deflate(ToUnicodeMap(text)), true);

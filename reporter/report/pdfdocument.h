@@ -13,6 +13,7 @@
 
 namespace ravell {
 
+struct PdfFace;
 class PdfShaper;
 
 // One page's drawing: filled rectangles and single lines of text, in layout
@@ -34,7 +35,7 @@ class PdfPage {
   PdfShaper& shaper_;
   QByteArray content_;
   std::optional<QRgb> fill_;
-  int face_ = -1;
+  const PdfFace* face_ = nullptr;
   qreal size_ = 0;
   bool in_text_ = false;
   QPointF line_;  // the start of the text line, inside a text object

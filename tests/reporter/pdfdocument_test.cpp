@@ -14,7 +14,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "common/textcodec.h"
@@ -198,7 +202,6 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
 
   // The glyphs each page shows, by font resource name.
   std::map<QString, std::set<int>> shown;
-  const QRegularExpression font_ref("/F(\\d+) (\\d+) 0 R");
   const int first_page = reader.Ref(pages, "/Kids");
   for (int page : {first_page, first_page + 2}) {
     const QString content = QString::fromLatin1(reader.Stream(reader.Ref(page, "/Contents")));
@@ -207,7 +210,7 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
     // Font selections and glyph strings (two bytes a glyph, escaped); the
     // texts given to readers of ligatures are no glyphs.
     const QRegularExpression token(
-        "/(F\\d+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|\\(((?:\\\\.|[^\\\\)])*)\\)");
+        "/(F[0-9A-Za-z]+) [\\d.]+ Tf|/ActualText<[0-9A-F]*>|\\(((?:\\\\.|[^\\\\)])*)\\)");
     for (const auto& match : token.globalMatch(content)) {
       if (!match.captured(1).isEmpty()) {
         font = match.captured(1);
@@ -236,6 +239,10 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
 
   const QString resources =
       QString::fromLatin1(reader.Object(reader.Ref(first_page, "/Resources")));
+  // No face is embedded that no page shows.
+  EXPECT_EQ(resources.count(QRegularExpression("/F[0-9A-Za-z]+ \\d+ 0 R")),
+            static_cast<qsizetype>(shown.size()))
+      << resources.toStdString();
   for (const auto& [name, glyphs] : shown) {
     const QRegularExpression ref(QStringLiteral("/%1 (\\d+) 0 R").arg(name));
     const int type0 = ref.match(resources).captured(1).toInt();
@@ -264,6 +271,14 @@ TEST(PdfDocumentTest, ObjectsPagesGlyphWidthsAndOutlinesHoldTogether) {
     for (int glyph : glyphs) outlines += embedded.pathForGlyph(glyph).isEmpty() ? 0 : 1;
     // Spaces have none.
     EXPECT_GE(outlines, static_cast<int>(glyphs.size()) - 1) << name.toStdString();
+    // The whole file sums to the font format's constant, through head's
+    // checksum adjustment.
+    ASSERT_EQ(program.size() % 4, 0);
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < program.size(); i += 4)
+      sum += (quint32(quint8(program[i])) << 24) | (quint32(quint8(program[i + 1])) << 16) |
+             (quint32(quint8(program[i + 2])) << 8) | quint8(program[i + 3]);
+    EXPECT_EQ(sum, 0xB1B0AFBAu) << name.toStdString();
     const QByteArray to_unicode = reader.Stream(reader.Ref(type0, "/ToUnicode"));
     EXPECT_TRUE(to_unicode.contains("beginbfchar")) << name.toStdString();
   }
@@ -305,35 +320,51 @@ TEST(PdfDocumentTest, TextExtractsAsFromQtsWriter) {
   EXPECT_TRUE(info.contains(QRegularExpression("Pages: +2\n"))) << info.toStdString();
 }
 
+// The faces a text of the font would be drawn in, as Qt lays it out.
+std::vector<QRawFont> FacesOf(const ReportFont& font, const QString& text) {
+  QTextLayout layout(text, ResolveFont(font));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  std::vector<QRawFont> faces;
+  for (const QGlyphRun& run : layout.glyphRuns()) faces.push_back(run.rawFont());
+  return faces;
+}
+
 // A face without TrueType outlines, or an italic that Qt makes up from a
 // face without one (a fallback font for a script, drawn slanted), is not
 // shown by this writer; the report then goes through Qt's writer whole rather
-// than lose its texts or their look.
-TEST(PdfDocumentTest, FacesItCannotShowLeaveTheReportToQtsWriter) {
+// than lose its texts or their look. A face only asked for, whose texts all
+// fall back to other fonts, neither sends the report there nor is embedded.
+TEST(PdfDocumentTest, FacesItCannotShowLeaveTheReportToQtsWriterWhenDrawn) {
   struct Case {
     const char* what;
     ReportFont font;
     QString text;
+    bool ours = false;  // written by PdfDocument after all
   };
   std::vector<Case> cases;
+  const QString japanese = QString::fromUtf8("日本語");
   for (const QString& installed : QFontDatabase::families()) {
     const QFont font(installed);
     if (QFontInfo(font).family().startsWith(installed) &&
         QRawFont::fromFont(font).fontTable("glyf").isEmpty()) {
-      cases.push_back({"other outlines", Font(qPrintable(installed), 12), "Other outlines"});
+      const ReportFont other = Font(qPrintable(installed), 12);
+      cases.push_back({"other outlines", other, "Other outlines"});
+      const std::vector<QRawFont> fallbacks = FacesOf(other, japanese);
+      if (!fallbacks.empty() &&
+          std::all_of(fallbacks.begin(), fallbacks.end(), [&](const QRawFont& raw) {
+            return raw.familyName() != installed && !raw.fontTable("glyf").isEmpty();
+          }))
+        cases.push_back({"other outlines, never drawn", other, japanese, true});
       break;
     }
   }
   // Whether the face Qt falls back to for Japanese has an italic of its own.
   const ReportFont italic = Font("Arial", 12, false, true);
-  const QString japanese = QString::fromUtf8("日本語");
-  QTextLayout layout(japanese, ResolveFont(italic));
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  const QList<QGlyphRun> runs = layout.glyphRuns();
-  if (!runs.isEmpty()) {
-    const QByteArray os2 = runs[0].rawFont().fontTable("OS/2");
+  const std::vector<QRawFont> runs = FacesOf(italic, japanese);
+  if (!runs.empty()) {
+    const QByteArray os2 = runs[0].fontTable("OS/2");
     if (os2.size() > 64 && !(quint8(os2[63]) & 0x01) && !(quint8(os2[62]) & 0x02))
       cases.push_back({"made-up italic", italic, japanese});
   }
@@ -346,16 +377,76 @@ TEST(PdfDocumentTest, FacesItCannotShowLeaveTheReportToQtsWriter) {
     document.pages.emplace_back();
     document.pages.back().items.push_back(Text(40, 40, 400, c.text, c.font));
     PdfDocument pdf(document.page_size);
-    EXPECT_FALSE(pdf.Write(1,
-                           [&](int, PdfPage& page) {
-                             const ReportItem& item = document.pages[0].items[0];
-                             page.DrawText(item.rect, item.alignment, item.font, item.text);
-                           })
-                     .has_value());
+    const std::optional<QByteArray> written = pdf.Write(1, [&](int, PdfPage& page) {
+      const ReportItem& item = document.pages[0].items[0];
+      page.DrawText(item.rect, item.alignment, item.font, item.text);
+    });
+    EXPECT_EQ(written.has_value(), c.ours);
+    if (written) {
+      const QByteArray family = c.font.family.toLatin1().replace(' ', "");
+      EXPECT_FALSE(written->contains('+' + family)) << "embedded unused";
+    }
     const QByteArray bytes = ReportToPdf(document, "Ravell Report");
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_TRUE(bytes.contains("/Producer"));  // Qt's writer
+    EXPECT_EQ(bytes.contains("/Producer"), !c.ours);  // Qt's writer
   }
+}
+
+// The file is the same whichever thread meets a font or a character first:
+// the pages name the fonts, and each glyph's text is chosen, by what they
+// are. Pages 0, 32 and 64 begin a thread's share of pages, each in a font of
+// its own, and pages 32 and 64 show two characters of one glyph. One run
+// holds page 0 back until page 64 is drawn (by page 32's thread), the other
+// holds page 32.
+TEST(PdfDocumentTest, SameFileWhicheverThreadDrawsFirst) {
+  const bool two_threads = QThread::idealThreadCount() > 1;
+  const ReportFont fonts[] = {Font("Liberation Serif", 10), Font("Liberation Mono", 10, true),
+                              Font("Liberation Sans", 10)};
+  // Two characters one glyph stands for, where a fallback font has such.
+  QStringList alike = {QString::fromUtf8("年"), QString::fromUtf8("\uF98E")};
+  const std::vector<QRawFont> faces = FacesOf(fonts[2], alike.join(QString()));
+  if (faces.size() != 1 || faces[0].fontTable("glyf").isEmpty() ||
+      faces[0].glyphIndexesForString(alike[0]) != faces[0].glyphIndexesForString(alike[1]))
+    alike.clear();
+  const ReportFont bold = Font("Liberation Sans", 10, true);
+  const QString mixed = QString::fromUtf8("Ωμέγα 日本語 (continued)");
+  const std::vector<QRawFont> mixed_faces = FacesOf(bold, mixed);
+  const bool mixed_ok =
+      std::all_of(mixed_faces.begin(), mixed_faces.end(),
+                  [](const QRawFont& raw) { return !raw.fontTable("glyf").isEmpty(); });
+  const auto write = [&](int held) {
+    std::mutex mutex;
+    std::condition_variable drawn;
+    bool page64 = false;
+    PdfDocument pdf(A4PageSize());
+    std::optional<QByteArray> bytes = pdf.Write(96, [&](int index, PdfPage& page) {
+      if (index == held && two_threads) {
+        std::unique_lock lock(mutex);
+        drawn.wait_for(lock, std::chrono::seconds(60), [&] { return page64; });
+      }
+      const ReportFont& font = fonts[index / 32];
+      page.DrawText(QRectF(40, 40, 400, 20), ReportAlignment::kLeft, font,
+                    QStringLiteral("Page %1 of 96").arg(index + 1));
+      // Runs of two fonts, which Qt gives in no fixed order.
+      if (mixed_ok) page.DrawText(QRectF(40, 60, 400, 20), ReportAlignment::kLeft, bold, mixed);
+      if (index % 32 == 0 && index > 0 && !alike.isEmpty())
+        page.DrawText(QRectF(40, 80, 400, 20), ReportAlignment::kLeft, fonts[2], alike[index / 64]);
+      if (index == 64) {
+        std::lock_guard lock(mutex);
+        page64 = true;
+        drawn.notify_all();
+      }
+    });
+    // The one thing meant to differ.
+    const qsizetype date = bytes ? bytes->indexOf("/CreationDate (") : -1;
+    if (date >= 0) bytes->remove(date, bytes->indexOf(')', date) + 1 - date);
+    return bytes;
+  };
+  const std::optional<QByteArray> first = write(0);
+  ASSERT_TRUE(first.has_value());
+  const std::optional<QByteArray> second = write(32);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(*first == *second);
 }
 
 }  // namespace
