@@ -305,10 +305,14 @@ TEST(PdfDocumentTest, TextExtractsAsFromQtsWriter) {
 
   const QString text = Output(pdftotext, {"-enc", "UTF-8", ours, "-"});
   // Qt's writer gives a ligature glyph its ligature character ("ﬁ"); this
-  // one gives the letters, so that a search for "fit" finds it.
-  EXPECT_EQ(
-      text.normalized(QString::NormalizationForm_KC),
-      Output(pdftotext, {"-enc", "UTF-8", qts, "-"}).normalized(QString::NormalizationForm_KC));
+  // one gives the letters, so that a search for "fit" finds it. Where no
+  // installed font has the Japanese letters, Qt's writer leaves them out of
+  // the text while this one keeps them: the two agree only when one has.
+  if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+    EXPECT_EQ(
+        text.normalized(QString::NormalizationForm_KC),
+        Output(pdftotext, {"-enc", "UTF-8", qts, "-"}).normalized(QString::NormalizationForm_KC));
+  }
   for (const char* expected :
        {"Weekly hours", "Ωμέγα Δέλτα", "日本語の計画", "Проект Альфа", "Straße & Co (AVT) fi fl",
         "12:44:05", "137:44:05", "Page 2 of 2", "デザイン確認 (continued)", "Office staff fit"})
