@@ -350,6 +350,20 @@ def calendar_cell(calendar, day, today):
     return matches[0] if from_front else matches[-1]
 
 
+def reporter_showing(folder, day, today, name, when):
+    """A reporter started on folder, with day's log open and a record named
+    name in its grid."""
+    reporter = d.Program(folder, "rvreporter", "rvreporter")
+    main = reporter.window("frame", "Ravell Reporter")
+    calendar = d.need(main, "table", "Calendar of recorded days")
+    d.click(calendar_cell(calendar, day, today))
+    d.press(d.need(main, "page tab", "View Log"))
+    grid = d.need(main, "table", "Log records")
+    d.wait_for("%s %s" % (name, when),
+               lambda: any(name in row for row in d.table_rows(grid)))
+    return reporter
+
+
 def reporter_edit_and_export(folder, step):
     today = datetime.date.today()
     past = today - datetime.timedelta(days=1)
@@ -430,14 +444,7 @@ def reporter_edit_and_export(folder, step):
     # Files written less than two seconds before they are read are not kept
     # in the start-up snapshot; these have settled by then.
     time.sleep(2.1)
-    reporter = d.Program(folder, "rvreporter", "rvreporter")
-    main = reporter.window("frame", "Ravell Reporter")
-    calendar = d.need(main, "table", "Calendar of recorded days")
-    d.click(calendar_cell(calendar, past, today))
-    d.press(d.need(main, "page tab", "View Log"))
-    grid = d.need(main, "table", "Log records")
-    d.wait_for("Draft v2 after a restart",
-               lambda: any("Draft v2" in row for row in d.table_rows(grid)))
+    reporter = reporter_showing(folder, past, today, "Draft v2", "after a restart")
     # Kept once its files have settled; a start on them is then warm.
     snapshot = os.path.join(folder, "ravtotal.snapshot")
     d.wait_for("the start-up snapshot", lambda: os.path.exists(snapshot), 20)
@@ -447,14 +454,7 @@ def reporter_edit_and_export(folder, step):
 
     # Nothing changed: the window shows at once and fills from the snapshot.
     kept = os.stat(snapshot).st_mtime_ns
-    reporter = d.Program(folder, "rvreporter", "rvreporter")
-    main = reporter.window("frame", "Ravell Reporter")
-    calendar = d.need(main, "table", "Calendar of recorded days")
-    d.click(calendar_cell(calendar, past, today))
-    d.press(d.need(main, "page tab", "View Log"))
-    grid = d.need(main, "table", "Log records")
-    d.wait_for("Draft v2 on a warm start",
-               lambda: any("Draft v2" in row for row in d.table_rows(grid)))
+    reporter = reporter_showing(folder, past, today, "Draft v2", "on a warm start")
     reporter.process.terminate()
     reporter.wait_exit()
     assert os.stat(snapshot).st_mtime_ns == kept, "the warm start wrote the snapshot again"

@@ -278,9 +278,6 @@ class ReporterWindowTest : public QObject {
     QCOMPARE(window.analysis().GetDataScopeStr(), QString());
   }
 
-  // Every control that takes the focus, on every page and under every
-  // panel, has a name a screen reader can say: its accessible name, its
-  // text or the text of its label.
   // Shown before its records are in, the window takes no click or key until
   // the start-up has them; then it does.
   void InputWaitsForTheRecords() {
@@ -310,6 +307,9 @@ class ReporterWindowTest : public QObject {
     QCOMPARE(window.pages()->currentIndex(), 1);
   }
 
+  // Every control that takes the focus, on every page and under every
+  // panel, has a name a screen reader can say: its accessible name, its
+  // text or the text of its label.
   void EveryControlHasAName() {
     QTemporaryDir folder;
     WriteDayLogs(folder.path(), {{QDate(2004, 5, 12), "P", "A"}});
