@@ -164,6 +164,30 @@ void BM_ListDayLogs(benchmark::State& state) {
 }
 BENCHMARK(BM_ListDayLogs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// All a warm window waits for: the listing and the comparison of every
+// listed file with the snapshot, up to where its records would be read.
+void BM_DayLogsUnchanged(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  ReporterTables tables;
+  ReporterStartup(folder, tables, messages).Run();
+  struct Unchanged {};
+  for (auto _ : state) {
+    const DayLogListing listing = ListDayLogs(folder, messages);
+    const FileStat total = StatFile(folder + QStringLiteral("/ravtotal.xml"));
+    StartSnapshot snapshot;
+    bool unchanged = false;
+    try {
+      ReadStartSnapshot(StartSnapshotPath(folder), listing, total, &snapshot, tables.log_records,
+                        [] { throw Unchanged(); });
+    } catch (const Unchanged&) {
+      unchanged = true;
+    }
+    if (!unchanged) state.SkipWithError("snapshot refused");
+  }
+}
+BENCHMARK(BM_DayLogsUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_ReadAndConcatenate(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);
   // The file list is not timed: the baseline does only the reading and writing.

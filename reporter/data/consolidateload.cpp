@@ -96,10 +96,10 @@ class OpenFolder {
 // finds the file as it was, having taken exactly its size is its end.
 // Returns false when the file is anything else (a link, gone, not
 // readable): it is then read by path, as it always was.
-bool ReadPlainDayLog(int folder_fd, const QFileInfo& info, FileRead& file,
+bool ReadPlainDayLog(int folder_fd, const ListedFile& listed, FileRead& file,
                      const ConsolidateLoadOptions& options) {
   if (folder_fd < 0) return false;
-  const QByteArray name = QFile::encodeName(info.fileName());
+  const QByteArray name = QFile::encodeName(listed.name);
   // Not through a link, and without waiting: a pipe swapped in since the
   // listing is refused below instead of blocking the read.
   const int fd =
@@ -138,20 +138,20 @@ bool ReadPlainDayLog(int folder_fd, const QFileInfo& info, FileRead& file,
   return true;
 }
 
-FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info, OpenFolder& open_folder,
+FileRead ReadDayLog(const LogFolderFiles& folder, const ListedFile& listed, OpenFolder& open_folder,
                     const ConsolidateLoadOptions& options) {
   FileRead file;
-  file.path = info.filePath();
+  file.path = folder.PathOf(listed);
   // Only regular files are opened: a pipe named *.tl would never end.
-  bool read = info.isFile() && ReadPlainDayLog(open_folder.Of(folder), info, file, options);
+  bool read = listed.is_file && ReadPlainDayLog(open_folder.Of(folder), listed, file, options);
   if (read) {
     read = file.read_whole;
   } else {
     const QByteArray name = QFile::encodeName(file.path);
     // Taken before the open: a file swapped in after it then differs from
     // the second look below, so its bytes are never trusted as steady.
-    if (info.isFile()) file.stat = StatFile(file.path);
-    const int fd = info.isFile() ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (listed.is_file) file.stat = StatFile(file.path);
+    const int fd = listed.is_file ? ::open(name.constData(), O_RDONLY | O_CLOEXEC) : -1;
     read = fd >= 0;
     if (read) {
       // Read to the end, whatever the size said: the file may be growing.
@@ -167,8 +167,7 @@ FileRead ReadDayLog(const LogFolderFiles& folder, const QFileInfo& info, OpenFol
     }
   }
   if (!read) {
-    file.failure =
-        QStringLiteral("Error in getfiles with ") + folder.folder + u'/' + info.fileName();
+    file.failure = QStringLiteral("Error in getfiles with ") + file.path;
   }
   return file;
 }
@@ -234,7 +233,7 @@ class ReadAhead {
  public:
   struct Item {
     const LogFolderFiles* folder;
-    QFileInfo info;
+    const ListedFile* file;
   };
   ReadAhead(std::vector<Item> items, const ConsolidateLoadOptions& options)
       : items_(std::move(items)),
@@ -296,7 +295,7 @@ class ReadAhead {
   };
   FileRead ReadOne(size_t index, OpenFolder& folder) {
     const Item& item = items_[index];
-    FileRead file = ReadDayLog(*item.folder, item.info, folder, options_);
+    FileRead file = ReadDayLog(*item.folder, *item.file, folder, options_);
     Prepare(file, records_);
     return file;
   }
@@ -470,7 +469,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
     std::vector<ReadAhead::Item> items;
     items.reserve(static_cast<size_t>(listing.count));
     for (const LogFolderFiles& folder : listing.found) {
-      for (const QFileInfo& info : folder.files) items.push_back({&folder, info});
+      for (const ListedFile& file : folder.files) items.push_back({&folder, &file});
     }
     ReadAhead ahead(std::move(items), options);
     // After a file that cannot be read, the rest of its folder is skipped.

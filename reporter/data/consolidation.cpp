@@ -1,13 +1,14 @@
 #include "consolidation.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -169,13 +170,14 @@ class NotingMessages : public MessageBoxes {
 // Copies one folder's day log files; the first that cannot be read ends it.
 int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
   int count = 0;
-  for (const QFileInfo& info : folder.files) {
+  for (const ListedFile& listed : folder.files) {
     ++count;
-    QFile file(info.filePath());
+    const QString path = folder.PathOf(listed);
+    QFile file(path);
     // Looked at before the open, so a file swapped in afterwards is not steady.
-    const FileStat before = info.isFile() ? StatFile(info.filePath()) : FileStat{};
+    const FileStat before = listed.is_file ? StatFile(path) : FileStat{};
     // Only regular files are opened: a pipe named *.tl would never end.
-    bool read = info.isFile() && file.open(QIODevice::ReadOnly);
+    bool read = listed.is_file && file.open(QIODevice::ReadOnly);
     if (read) {
       const qsizetype begin = scan->out->size();
       const QByteArray data = file.readAll();
@@ -183,17 +185,15 @@ int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
       // What was taken, whole or not: a write-back compares the file with it.
       if (scan->copied) {
         const bool steady =
-            before.regular && before.size == data.size() && StatFile(info.filePath()) == before;
-        scan->copied->append(
-            {info.filePath(), begin, LoadedDayFiles::StampOf(data, {}), before, steady});
+            before.regular && before.size == data.size() && StatFile(path) == before;
+        scan->copied->append({path, begin, LoadedDayFiles::StampOf(data, {}), before, steady});
       }
       AppendEscaped(*scan->out, data.constData(), data.size());
       scan->lines += static_cast<int>(std::count(data.begin(), data.end(), '\r'));
     }
     if (!read) {
       if (scan->messages) {
-        scan->messages->Show(QStringLiteral("Error in getfiles with ") + folder.folder + u'/' +
-                             info.fileName());
+        scan->messages->Show(QStringLiteral("Error in getfiles with ") + path);
       }
       return count;
     }
@@ -202,49 +202,92 @@ int CopyFolderFiles(const LogFolderFiles& folder, LogScan* scan) {
   return count;
 }
 
-struct FolderListing {
-  QFileInfoList subfolders;
-  QFileInfoList day_logs;
+struct Subfolder {
+  QString name;
+  bool link = false;
 };
 
-// Each name is taken once, not at every comparison.
-void SortByName(QFileInfoList& infos) {
-  std::vector<std::pair<QString, QFileInfo>> named;
-  named.reserve(static_cast<size_t>(infos.size()));
-  for (QFileInfo& info : infos) named.emplace_back(info.fileName(), std::move(info));
-  std::sort(named.begin(), named.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (qsizetype i = 0; i < infos.size(); ++i) {
-    infos[i] = std::move(named[static_cast<size_t>(i)].second);
-  }
+struct FolderListing {
+  std::vector<Subfolder> subfolders;
+  QList<ListedFile> day_logs;
+};
+
+bool EndsWithTl(const char* name) {
+  const size_t n = std::strlen(name);
+  return n >= 3 && name[n - 3] == '.' && (name[n - 2] | 0x20) == 't' && (name[n - 1] | 0x20) == 'l';
 }
 
-// One pass over a folder's entries, each kind in name order. Broken links and
-// other non-folders named *.tl count as day log files, so that they are
-// reported rather than missed. A folder that cannot be listed is reported
-// too: it would look empty and its records would silently be left out.
+// One pass over a folder's entries, each kind in name order, looking at no
+// more than it must: the entry's type mostly comes with its name, and only
+// day logs are looked at (their stamps decide whether the snapshot may be
+// trusted). Broken links and other non-folders named *.tl count as day log
+// files, so that they are reported rather than missed. A folder that cannot
+// be listed, or whose listing breaks off, is reported too: it would look
+// empty and its records would silently be left out.
 FolderListing ListFolder(const QString& folder, LogScan* scan) {
   FolderListing listing;
-  if (!QFileInfo(folder).isReadable()) {
+  const auto report = [&] {
     if (scan->messages) scan->messages->Show(QStringLiteral("Error in getfiles with ") + folder);
+  };
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* const dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    report();
     return listing;
   }
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    it.next();
-    QFileInfo info = it.fileInfo();
-    if (info.isDir()) {
-      listing.subfolders.append(std::move(info));
-    } else if (info.fileName().endsWith(QLatin1String(".tl"), Qt::CaseInsensitive)) {
-      listing.day_logs.append(std::move(info));
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) {
+        listing = FolderListing();
+        report();
+      }
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    bool folder_entry = entry->d_type == DT_DIR;
+    bool link = entry->d_type == DT_LNK;
+    const bool day_log = EndsWithTl(name);
+    if (!day_log && !folder_entry && !link && entry->d_type != DT_UNKNOWN) continue;
+    FileStat stat;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        folder_entry = S_ISDIR(st.st_mode);
+        link = S_ISLNK(st.st_mode);
+      }
+    }
+    // What a link leads to, as a folder or as a file to open.
+    bool target_folder = false, target_file = false;
+    if (link) {
+      struct stat st;
+      if (::fstatat(fd, name, &st, 0) == 0) {
+        target_folder = S_ISDIR(st.st_mode);
+        target_file = S_ISREG(st.st_mode);
+      }
+    }
+    if (folder_entry || target_folder) {
+      listing.subfolders.push_back({QFile::decodeName(name), link});
+    } else if (day_log) {
+      ListedFile file;
+      file.name = QFile::decodeName(name);
+      file.stat = StatFileIn(fd, name);
+      file.is_file = link ? target_file : file.stat.regular;
+      listing.day_logs.append(std::move(file));
     }
   }
-  SortByName(listing.subfolders);
-  SortByName(listing.day_logs);
+  ::closedir(dir);
+  std::sort(listing.subfolders.begin(), listing.subfolders.end(),
+            [](const Subfolder& a, const Subfolder& b) { return a.name < b.name; });
+  std::sort(listing.day_logs.begin(), listing.day_logs.end(),
+            [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
   return listing;
 }
 
-int HandleDayLogFiles(const QString& folder, QFileInfoList day_logs, LogScan* scan) {
+int HandleDayLogFiles(const QString& folder, QList<ListedFile> day_logs, LogScan* scan) {
   LogFolderFiles listed{folder, std::move(day_logs)};
   if (!scan->count_only) return CopyFolderFiles(listed, scan);
   const int count = static_cast<int>(listed.files.size());
@@ -254,16 +297,18 @@ int HandleDayLogFiles(const QString& folder, QFileInfoList day_logs, LogScan* sc
 
 // `canonical` is the folder's path with links resolved: only a linked folder
 // can lead back to one already walked.
-int WalkSubfolders(const FolderListing& listing, const QString& canonical, LogScan* scan) {
+int WalkSubfolders(const QString& folder, const FolderListing& listing, const QString& canonical,
+                   LogScan* scan) {
   int count = 0;
-  for (const QFileInfo& sub : listing.subfolders) {
+  for (const Subfolder& sub : listing.subfolders) {
+    const QString path = folder + u'/' + sub.name;
     const QString inner_canonical =
-        sub.isSymLink() ? sub.canonicalFilePath() : canonical + u'/' + sub.fileName();
+        sub.link ? QFileInfo(path).canonicalFilePath() : canonical + u'/' + sub.name;
     if (inner_canonical.isEmpty() || scan->visited.contains(inner_canonical)) continue;
     scan->visited.insert(inner_canonical);
-    const FolderListing inner = ListFolder(sub.filePath(), scan);
-    count += HandleDayLogFiles(sub.filePath(), inner.day_logs, scan);
-    count += WalkSubfolders(inner, inner_canonical, scan);
+    FolderListing inner = ListFolder(path, scan);
+    count += HandleDayLogFiles(path, std::move(inner.day_logs), scan);
+    count += WalkSubfolders(path, inner, inner_canonical, scan);
   }
   return count;
 }
@@ -280,15 +325,8 @@ int ScanLogFolder(const QString& folder, LogScan* scan) {
   const QString canonical = QFileInfo(folder).canonicalFilePath();
   if (canonical.isEmpty()) return 0;  // no such folder
   scan->visited.insert(canonical);
-  return WalkSubfolders(ListFolder(folder, scan), canonical, scan);
-}
-
-QStringList DayLogListing::Paths() const {
-  QStringList paths;
-  for (const LogFolderFiles& folder : found) {
-    for (const QFileInfo& info : folder.files) paths << info.filePath();
-  }
-  return paths;
+  FolderListing listing = ListFolder(folder, scan);
+  return WalkSubfolders(folder, listing, canonical, scan);
 }
 
 DayLogListing ListDayLogs(const QString& program_folder, MessageBoxes& messages) {

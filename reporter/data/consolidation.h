@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFileInfoList>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -19,12 +18,6 @@ void AppendEscaped(QByteArray& out, const char* data, qsizetype size);
 // Turns the escape back: each whole group "^_" x "_^" becomes the byte
 // x + 0x80; other bytes stay as they are.
 QByteArray UnescapeText(const QByteArray& text);
-
-// The day log files of one folder, in the order they are copied.
-struct LogFolderFiles {
-  QString folder;
-  QFileInfoList files;
-};
 
 // What the file system tells of a file without reading it. Any write, a
 // rename onto it or a restored copy changes one of these.
@@ -44,6 +37,20 @@ FileStat StatFile(const QString& path);
 FileStat StatOpenFile(int fd);
 // The entry `name` of the open folder `folder_fd`, as StatFile.
 FileStat StatFileIn(int folder_fd, const char* name);
+
+// One day log file as the listing found it.
+struct ListedFile {
+  QString name;
+  FileStat stat;         // the entry itself, as StatFile
+  bool is_file = false;  // a plain file, or a link to one: only these are opened
+};
+
+// The day log files of one folder, in the order they are copied.
+struct LogFolderFiles {
+  QString folder;
+  QList<ListedFile> files;
+  QString PathOf(const ListedFile& file) const { return folder + u'/' + file.name; }
+};
 
 // Where one day log file's bytes begin in the consolidated log, so a record
 // can be traced back to its file.
@@ -92,8 +99,6 @@ struct DayLogListing {
   int count = 0;
   QList<LogFolderFiles> found;
   bool complete = false;  // no folder was reported
-  // Each file's path in the order of the walk.
-  QStringList Paths() const;
 };
 DayLogListing ListDayLogs(const QString& program_folder, MessageBoxes& messages);
 // Copies the listed files into ravtotal.xml (count > 0).

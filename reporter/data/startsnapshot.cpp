@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/atomicfile.h"
 #include "rawbytes.h"
@@ -44,37 +46,6 @@ QStringList Setting() {
           QString::fromLocal8Bit(qgetenv("TZ"))};
 }
 
-// As StatFile, but by name within the folder last opened: the thousands of
-// day logs share a few hundred folders, whose paths are then walked once.
-class FolderStats {
- public:
-  FolderStats() = default;
-  FolderStats(const FolderStats&) = delete;
-  FolderStats& operator=(const FolderStats&) = delete;
-  ~FolderStats() { Close(); }
-
-  FileStat Stat(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash <= 0) return StatFile(path);
-    const QStringView folder = QStringView(path).left(slash);
-    if (folder != folder_) {
-      Close();
-      folder_ = folder.toString();
-      fd_ = ::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (fd_ < 0) return StatFile(path);
-    return StatFileIn(fd_, QFile::encodeName(path.mid(slash + 1)).constData());
-  }
-
- private:
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  QString folder_;
-  int fd_ = -1;
-};
-
 void WriteStat(RawWriter& out, const FileStat& s) {
   out.Value<quint8>(s.exists);
   out.Value<quint8>(s.regular);
@@ -94,6 +65,13 @@ FileStat ReadStat(RawReader& in) {
   s.inode = in.Value<quint64>();
   s.device = in.Value<quint64>();
   return s;
+}
+
+// `path` is `name` in `folder`, compared without composing it.
+bool IsPathOf(const QString& path, const QString& folder, const QString& name) {
+  const QStringView view(path);
+  return view.size() == folder.size() + 1 + name.size() && view.startsWith(folder) &&
+         view[folder.size()] == u'/' && view.sliced(folder.size() + 1) == name;
 }
 
 }  // namespace
@@ -170,9 +148,14 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
   }
   snapshot->files = files;
   snapshot->lines = lines;
-  // The same files in the same order, none changed since.
-  const QStringList paths = listing.Paths();
-  FolderStats stats;
+  // The same files in the same order, none changed since: as the listing
+  // found them, looked at as it went.
+  std::vector<std::pair<const LogFolderFiles*, const ListedFile*>> listed;
+  listed.reserve(static_cast<size_t>(count));
+  for (const LogFolderFiles& folder : listing.found) {
+    for (const ListedFile& file : folder.files) listed.emplace_back(&folder, &file);
+  }
+  if (listed.size() != static_cast<size_t>(count)) return false;
   snapshot->sources.reserve(count);
   for (qint32 i = 0; i < count; ++i) {
     ConsolidatedFile source;
@@ -187,8 +170,9 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
     }
     source.stat = ReadStat(in);
     source.steady = true;
-    if (!in.ok() || source.path != paths.value(i) || !source.stat.regular ||
-        stats.Stat(source.path) != source.stat) {
+    const auto [folder, file] = listed[static_cast<size_t>(i)];
+    if (!in.ok() || !IsPathOf(source.path, folder->folder, file->name) || !source.stat.regular ||
+        file->stat != source.stat) {
       return false;
     }
     snapshot->sources.append(std::move(source));

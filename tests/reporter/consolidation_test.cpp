@@ -211,6 +211,42 @@ TEST_F(ConsolidationTest, UnreadableFileSkipsRestOfItsFolderOnly) {
             QByteArray("<RAVTotal>\r\n") + kReporterLine + kReporterLine + "</RAVTotal>\r\n");
 }
 
+// What the listing takes for a day log and which of them it would open:
+// any entry named *.tl in any case, hidden ones too, in name order; plain
+// files and links to them are opened, anything else is listed to be
+// reported. A linked folder is walked as the folder it leads to.
+TEST_F(ConsolidationTest, ListingTakesEveryKindOfEntryNamedAsADayLog) {
+  Put("Log/2024/1/a.tl", kReporterLine);
+  Put("Log/2024/1/B.TL", kReporterLine);
+  Put("Log/2024/1/.hidden.tl", kReporterLine);
+  Put("Log/2024/1/notes.txt", "not a day log");
+  Put("Log/2024/1/sub.tl/inner.tl", kReporterLine);  // a folder, whatever its name
+  Put("outside/target", kReporterLine);
+  Put("outside/z.tl", kReporterLine);
+  const QString month = dir_.path() + QStringLiteral("/Log/2024/1/");
+  ASSERT_TRUE(QFile::link(dir_.path() + QStringLiteral("/outside/target"), month + "link.tl"));
+  ASSERT_TRUE(QFile::link(dir_.path() + QStringLiteral("/nowhere"), month + "gone.tl"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(month + "pipe.tl").constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(dir_.path() + QStringLiteral("/outside"),
+                          dir_.path() + QStringLiteral("/Log/2024/linked")));
+
+  const DayLogListing listing = ListDayLogs(dir_.path(), messages_);
+  EXPECT_TRUE(listing.complete);
+  QStringList seen;
+  for (const LogFolderFiles& folder : listing.found) {
+    for (const ListedFile& file : folder.files) {
+      seen << folder.PathOf(file).mid(dir_.path().size() + 1) +
+                  (file.is_file ? QString() : QStringLiteral(" (not opened)"));
+      EXPECT_EQ(file.stat, StatFile(folder.PathOf(file))) << file.name.toStdString();
+    }
+  }
+  EXPECT_EQ(seen, (QStringList{"Log/2024/1/.hidden.tl", "Log/2024/1/B.TL", "Log/2024/1/a.tl",
+                               "Log/2024/1/gone.tl (not opened)", "Log/2024/1/link.tl",
+                               "Log/2024/1/pipe.tl (not opened)", "Log/2024/1/sub.tl/inner.tl",
+                               "Log/2024/linked/z.tl"}));
+  EXPECT_EQ(listing.count, seen.size());
+}
+
 TEST_F(ConsolidationTest, LinkedFolderThatLoopsIsWalkedOnce) {
   Put("Log/2024/1/a.tl", kReporterLine);
   ASSERT_TRUE(QFile::link(dir_.path() + QStringLiteral("/Log"),
