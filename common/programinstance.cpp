@@ -47,7 +47,19 @@ QString ProgramInstance::SocketPath() const {
   return runtime + QLatin1Char('/') + program_ + QLatin1Char('-') + ProgramFolderKey(folder_);
 }
 
+bool ProgramInstance::LockEarly() {
+  lock_ = std::make_unique<QLockFile>(LockPath());
+  lock_->setStaleLockTime(0);
+  if (lock_->tryLock(0)) return true;
+  lock_.reset();
+  return false;
+}
+
 ProgramInstance::Claim ProgramInstance::TakeFolder() {
+  if (lock_ && lock_->isLocked()) {
+    Listen();
+    return Claim::kOwner;
+  }
   lock_ = std::make_unique<QLockFile>(LockPath());
   // Held for the whole run: only a dead owner makes it stale, never its age.
   lock_->setStaleLockTime(0);

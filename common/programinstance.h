@@ -31,6 +31,11 @@ class ProgramInstance : public QObject {
   ProgramInstance(QString program_folder, QString program, QObject* parent = nullptr);
   ~ProgramInstance() override;
 
+  // Takes the folder's lock if it is free, before the application object
+  // exists (set the application's name first: the lock file holds it);
+  // true when this process holds it. TakeFolder then only has to answer
+  // later copies. Nothing is asked of another copy here.
+  bool LockEarly();
   // Tries to take the folder. Reads and writes nothing of the folder but the
   // lock file, and that only when this process becomes the owner.
   Claim TakeFolder();

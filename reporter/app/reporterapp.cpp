@@ -1,5 +1,7 @@
 #include "reporterapp.h"
 
+#include <utility>
+
 #include "common/error.h"
 #include "data/startup.h"
 
@@ -35,6 +37,7 @@ ReporterStartup& ReporterApp::Startup() {
   if (!startup_) {
     startup_ = std::make_unique<ReporterStartup>(env_.program_folder, tables_, messages());
     startup_->SetClock(env_.clock);
+    startup_->SetEarlyListing(std::exchange(env_.early_listing, nullptr));
     startup_->SetDeferSnapshot(true);
     startup_->RemoveTemporariesBefore(env_.temporaries_before);
   }

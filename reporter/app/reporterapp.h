@@ -16,6 +16,8 @@
 
 namespace ravell {
 
+class EarlyListing;
+
 // What the reporter needs from the outside world; tests hand in their own.
 struct ReporterEnvironment {
   // Where the day logs, ravtotal.xml and report.rvr are.
@@ -28,6 +30,8 @@ struct ReporterEnvironment {
   // Valid: day log temporaries left from before it are removed before the
   // Log folder is listed (only the process that owns the folder may).
   QDateTime temporaries_before;
+  // The Log folder's listing, begun before the windows (with load_early).
+  std::shared_ptr<EarlyListing> early_listing;
 };
 
 // The reporter's state without widgets: the record tables, the analysis

@@ -17,6 +17,39 @@
 
 namespace ravell {
 
+namespace {
+
+// Nothing is said from a listing made before there is anything to say it
+// with: its `complete` tells whether there was something.
+class UnsaidMessages : public MessageBoxes {
+ public:
+  MsgResult Show(const QString&, const QString&, MsgIcon, MsgButtons) override {
+    return MsgResult::kOk;
+  }
+};
+
+}  // namespace
+
+EarlyListing::EarlyListing(QString program_folder)
+    : program_folder_(std::move(program_folder)), thread_([this] {
+        try {
+          UnsaidMessages unsaid;
+          DayLogListing listing = ListDayLogs(program_folder_, unsaid);
+          if (listing.complete) listing_ = std::move(listing);
+        } catch (...) {
+          // Listed again where a failure can be said.
+        }
+      }) {}
+
+EarlyListing::~EarlyListing() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<DayLogListing> EarlyListing::Take() {
+  if (thread_.joinable()) thread_.join();
+  return std::exchange(listing_, std::nullopt);
+}
+
 ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
                                  MessageBoxes& messages, StartupProgress* progress)
     : program_folder_(std::move(program_folder)),
@@ -25,7 +58,16 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
       progress_(progress) {}
 
 ReporterStartup::~ReporterStartup() {
+  ReleaseRecords();
   if (early_thread_.joinable()) early_thread_.join();
+}
+
+void ReporterStartup::ReleaseRecords() {
+  {
+    const std::lock_guard<std::mutex> lock(early_mutex_);
+    records_released_ = true;
+  }
+  early_changed_.notify_all();
 }
 
 MsgResult ReporterStartup::HeldMessages::Show(const QString& text, const QString& caption,
@@ -70,15 +112,21 @@ void ReporterStartup::StartEarly() {
   early_tried_ = false;
   early_warm_ = false;
   early_done_ = false;
-  early_thread_ = std::thread([this] {
+  records_released_ = false;
+  std::shared_ptr<EarlyListing> listed = std::exchange(early_listing_, nullptr);
+  if (listed && listed->program_folder() != program_folder_) listed.reset();
+  early_thread_ = std::thread([this, listed = std::move(listed)] {
     Early early;
     try {
-      const DayLogListing listing = ListDayLogs(program_folder_, early.held);
+      std::optional<DayLogListing> taken;
+      if (listed) taken = listed->Take();
+      const DayLogListing listing =
+          taken ? std::move(*taken) : ListDayLogs(program_folder_, early.held);
       // A listing that had something to say is made again by Run, where
       // it is said as it happens.
-      if (early.held.said.isEmpty() && listing.count > 0) {
+      if (early.held.said.isEmpty() && listing.complete && listing.count > 0) {
         // What the consolidation says waits for Run, in its order.
-        Load(listing, early.held, &handed_);
+        Load(listing, early.held, &handed_, true);
         early.loaded = true;
       }
     } catch (...) {
@@ -120,6 +168,7 @@ bool ReporterStartup::EarlyWarm() {
 
 std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
   if (!early_thread_.joinable()) return std::exchange(early_, std::nullopt);
+  ReleaseRecords();
   for (;;) {
     handed_.PassOn(progress_);
     std::unique_lock<std::mutex> lock(early_mutex_);
@@ -164,7 +213,7 @@ bool ReporterStartup::Run() {
 }
 
 void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
-                           StartupProgress* progress) {
+                           StartupProgress* progress, bool early) {
   result_ = StartupResult();
   tables_.log_records.Clear();
   tables_.sources.Clear();
@@ -178,7 +227,12 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
     early_tried_ = true;
     early_changed_.notify_all();
   };
-  const bool warm = ReadSnapshot(listing, &snapshot, [&] { tell(true); });
+  const bool warm = ReadSnapshot(listing, &snapshot, [&] {
+    tell(true);
+    if (!early) return;
+    std::unique_lock<std::mutex> lock(early_mutex_);
+    early_changed_.wait_for(lock, kHoldRecordsAtMost, [this] { return records_released_; });
+  });
   tell(warm);
   if (warm) {
     deferred_.reset();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,6 +29,28 @@ struct StartupResult {
   int lines = 0;  // records counted while copying
   LoadStats load;
   bool warm = false;  // taken from the snapshot: no day log file had changed
+};
+
+// The Log folder listed on a thread of its own from the program's first
+// moments, before its display connection and windows exist, so that a start
+// on unchanged day logs need not wait for the listing. Only the process that
+// holds the folder's lock may list it.
+class EarlyListing {
+ public:
+  explicit EarlyListing(QString program_folder);
+  ~EarlyListing();
+  EarlyListing(const EarlyListing&) = delete;
+  EarlyListing& operator=(const EarlyListing&) = delete;
+  const QString& program_folder() const { return program_folder_; }
+  // Waits for the listing; nullopt when it had something to say (a folder
+  // that could not be listed), which is said where it can be by listing
+  // again, or when it was taken already.
+  std::optional<DayLogListing> Take();
+
+ private:
+  QString program_folder_;
+  std::optional<DayLogListing> listing_;
+  std::thread thread_;
 };
 
 // The reporter's start-up work without windows: consolidates the day logs
@@ -61,6 +84,11 @@ class ReporterStartup {
   void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
+  // The listing StartEarly takes instead of making its own, when it is of
+  // this program folder.
+  void SetEarlyListing(std::shared_ptr<EarlyListing> listing) {
+    early_listing_ = std::move(listing);
+  }
   // Lists the day logs and loads the snapshot when it can be trusted, or
   // else consolidates them, on a thread of its own while the windows are
   // built and the progress window waits for its first paint; Run takes
@@ -68,9 +96,13 @@ class ReporterStartup {
   // tables until Run.
   void StartEarly();
   // Waits until StartEarly has compared the snapshot with the day logs; true
-  // when they match, so that the records are being taken from it (should it
-  // prove damaged as it is read, the day logs are consolidated after all).
+  // when they match, so that the records are taken from it (should it prove
+  // damaged as it is read, the day logs are consolidated after all). They
+  // are read once Run asks for them, or at the latest after
+  // kHoldRecordsAtMost: the window is shown and painted meanwhile without
+  // the reading competing for the processors.
   bool EarlyWarm();
+  static constexpr std::chrono::milliseconds kHoldRecordsAtMost{300};
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
   const StartupResult& result() const { return result_; }
@@ -88,7 +120,12 @@ class ReporterStartup {
   // Loads the listed files' records, from the snapshot when it can be
   // trusted, and prepares the sources, stamps, notes and key orders:
   // everything but telling the user. Either thread may run it.
-  void Load(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress);
+  // `early`: on StartEarly's thread, where an unchanged folder's records
+  // wait for Run.
+  void Load(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
+            bool early = false);
+  // Lets the records of an unchanged folder be read.
+  void ReleaseRecords();
   // Consolidates the listed files into ravtotal.xml and loads them, and
   // writes the snapshot or keeps it to be written.
   void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
@@ -169,6 +206,8 @@ class ReporterStartup {
   bool early_tried_ = false;  // the snapshot was compared with the day logs
   bool early_warm_ = false;
   bool early_done_ = false;
+  bool records_released_ = false;
+  std::shared_ptr<EarlyListing> early_listing_;
 };
 
 // At most `shown` lines of a list, then how many more there are, so a

@@ -1,11 +1,14 @@
 // Entry of the reporter program.
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <memory>
 
 #include "common/atomicfile.h"
 #include "common/programinstance.h"
+#include "data/startup.h"
 #include "mainwindow.h"
 #include "progresswindow.h"
 #include "version.h"
@@ -17,10 +20,30 @@
 // outside (QT_LOGGING_RULES="ravell.startup.info=true").
 Q_LOGGING_CATEGORY(lcStartup, "ravell.startup", QtWarningMsg)
 
+namespace {
+
+// As the application will tell it, known before the application exists.
+QString ExecutableFolder() {
+  return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();
-  QApplication app(argc, argv);
+  // Before the application connects to the display: the folder's lock is
+  // taken, when free, and the Log folder listed meanwhile, so that a start on
+  // unchanged day logs need not wait for the listing. The name first: the
+  // lock file holds it.
   QApplication::setApplicationName(QStringLiteral("rvreporter"));
+  const QString early_folder = ExecutableFolder();
+  auto instance =
+      std::make_unique<ravell::ProgramInstance>(early_folder, QStringLiteral("rvreporter"));
+  std::shared_ptr<ravell::EarlyListing> early_listing;
+  if (!early_folder.isEmpty() && instance->LockEarly()) {
+    early_listing = std::make_shared<ravell::EarlyListing>(early_folder);
+  }
+  QApplication app(argc, argv);
   QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
                                           .arg(ravell::kVersionMajor)
                                           .arg(ravell::kVersionMinor)
@@ -30,11 +53,15 @@ int main(int argc, char** argv) {
 
   // A second reporter would write past days back from its own stale tables:
   // the folder is taken before anything in it is read or written.
-  ravell::ProgramInstance instance(program_folder, QStringLiteral("rvreporter"));
+  if (program_folder != early_folder) {
+    early_listing.reset();
+    instance =
+        std::make_unique<ravell::ProgramInstance>(program_folder, QStringLiteral("rvreporter"));
+  }
   {
     ravell::QtMessageBoxes messages;
     const std::optional<int> exit_status =
-        instance.TakeFolderOrExitStatus(messages, QStringLiteral("Ravell Reporter"));
+        instance->TakeFolderOrExitStatus(messages, QStringLiteral("Ravell Reporter"));
     if (exit_status) return *exit_status;
   }
   const QDateTime started = QDateTime::currentDateTimeUtc();
@@ -48,7 +75,8 @@ int main(int argc, char** argv) {
   ravell::ProgressWindow progress;
   // The window's records start loading as it is built, the day logs'
   // temporaries removed first.
-  ravell::ReporterWindow window({program_folder, nullptr, nullptr, true, started});
+  ravell::ReporterWindow window(
+      {program_folder, nullptr, nullptr, true, started, std::move(early_listing)});
   bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
   // The day logs are those of the snapshot: their records are read from it
@@ -76,7 +104,7 @@ int main(int argc, char** argv) {
   QObject::connect(progress.Timer1(), &QTimer::timeout, &window, tick);
   // Until the main window is ready, the progress window (or the message
   // shown in its place) is the one to come forward.
-  QObject::connect(&instance, &ravell::ProgramInstance::ActivationRequested, &window, [&] {
+  QObject::connect(instance.get(), &ravell::ProgramInstance::ActivationRequested, &window, [&] {
     if (ready) {
       ravell::BringToFront(&window);
     } else {

@@ -71,6 +71,8 @@ class ProgramInstanceTest : public ::testing::Test {
     }
   }
 
+  void TakeOverFromAKilledOwner(const QString& how);
+
   QTemporaryDir folder_;
   std::unique_ptr<QTemporaryDir> runtime_;
   QByteArray old_runtime_;
@@ -132,10 +134,21 @@ TEST_F(ProgramInstanceTest, AnEarlyRequestWaitsForTheWindow) {
 }
 
 // Real processes: the owner in another process is reached, and once it is
-// killed its lock file and socket are left behind and taken over.
+// killed its lock file and socket are left behind and taken over. The same
+// whether the owner took its lock before its application object existed.
 TEST_F(ProgramInstanceTest, AKilledOwnersLockIsTakenOver) {
+  for (const char* how : {"", "early"}) {
+    SCOPED_TRACE(how);
+    TakeOverFromAKilledOwner(QString::fromLatin1(how));
+    if (HasFatalFailure()) return;
+  }
+}
+
+void ProgramInstanceTest::TakeOverFromAKilledOwner(const QString& how) {
   QProcess owner;
-  owner.start(INSTANCE_CHILD, {folder_.path(), "ravell"});
+  QStringList arguments{folder_.path(), "ravell"};
+  if (!how.isEmpty()) arguments << how;
+  owner.start(INSTANCE_CHILD, arguments);
   ASSERT_TRUE(owner.waitForReadyRead(10000));
   ASSERT_EQ(owner.readLine().trimmed(), "owner");
 
