@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -521,17 +522,25 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   }
   meter.Finish();
 
-  if (total) {
-    try {
-      total->Commit();
-      result.total = StatFile(path);
-    } catch (const FileError& error) {
-      write_error = error.message();
-    }
+  // Complete but for the write, which FinishConsolidationWrite adds.
+  result.complete = listing.complete && !shown && result.files == listing.count;
+  if (!total || !write_error.isEmpty()) {
+    result.writing = std::async(std::launch::deferred, [write_error] {
+      return Consolidation::Written{write_error, {}};
+    });
+  } else {
+    const auto commit = [total = std::shared_ptr<AtomicFileWriter>(std::move(total)), path] {
+      try {
+        total->Commit();
+        return Consolidation::Written{QString(), StatFile(path)};
+      } catch (const FileError& error) {
+        return Consolidation::Written{error.message(), {}};
+      }
+    };
+    result.writing =
+        std::async(options.write_behind ? std::launch::async : std::launch::deferred, commit);
   }
-  if (!write_error.isEmpty()) show(write_error, MsgIcon::kError);
-  result.complete =
-      listing.complete && !shown && result.total.exists && result.files == listing.count;
+  if (!options.write_behind) FinishConsolidationWrite(result, messages);
   *load = loader->Finish();
   loader.reset();
   // The files read ahead and the loader's caches leave the heap full of
@@ -540,6 +549,17 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   malloc_trim(0);
   load->skipped_in_source.resize(static_cast<size_t>(result.sources.size()));
   return result;
+}
+
+void FinishConsolidationWrite(Consolidation& consolidation, MessageBoxes& messages) {
+  if (!consolidation.writing.valid()) return;
+  const Consolidation::Written written = consolidation.writing.get();
+  consolidation.total = written.total;
+  if (!written.failure.isEmpty()) {
+    messages.Show(written.failure, QString(), MsgIcon::kError, MsgButtons::kOk);
+  }
+  consolidation.complete =
+      consolidation.complete && written.failure.isEmpty() && written.total.exists;
 }
 
 }  // namespace ravell

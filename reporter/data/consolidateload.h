@@ -22,6 +22,11 @@ struct ConsolidateLoadOptions {
   // Called on the reading thread once a file's bytes are taken and before
   // it is looked at again: tests change the file there.
   std::function<void(const QString& path)> after_read;
+  // On: ravtotal.xml, whose bytes are all written by the time the records
+  // are loaded, is made durable and put in place on a thread of its own
+  // (that waits on the disk, not on the processors); the caller goes on and
+  // calls FinishConsolidationWrite before it needs the file or `complete`.
+  bool write_behind = false;
 };
 
 // Consolidates the listed day log files into ravtotal.xml and loads their
@@ -38,5 +43,9 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
                                  MessageBoxes& messages, StartupProgress* progress,
                                  RecordTable& log_records, LoadStats* load,
                                  const ConsolidateLoadOptions& options = {});
+// Waits for ravtotal.xml written behind the load, then sets `total` and
+// `complete` and reports a failure as the load would have; nothing when it
+// was written in place.
+void FinishConsolidationWrite(Consolidation& consolidation, MessageBoxes& messages);
 
 }  // namespace ravell

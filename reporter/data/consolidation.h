@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <future>
 
 #include "common/messages.h"
 #include "loadeddayfiles.h"
@@ -92,6 +93,13 @@ struct Consolidation {
   // Every listed file was read whole and ravtotal.xml written, nothing reported.
   bool complete = false;
   FileStat total;  // ravtotal.xml as written
+  // While ravtotal.xml is put in place behind the load (see
+  // FinishConsolidationWrite): its failure, empty when none, and its look.
+  struct Written {
+    QString failure;
+    FileStat total;
+  };
+  std::future<Written> writing;
 };
 
 // The day log files of the Log folder, found by a counting walk.

@@ -273,18 +273,22 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
     consolidation.bytes = QByteArray();  // the records hold what is needed now
     meter.Finish();
   } else {
+    ConsolidateLoadOptions options = load_options_;
+    options.write_behind = true;
     consolidation = ConsolidateAndLoad(program_folder_, listing, messages, progress,
-                                       tables_.log_records, &snapshot->load, load_options_);
+                                       tables_.log_records, &snapshot->load, options);
     // Loaded with the consolidation: the step is done.
     if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
     ProgressMeter(progress, 2 * consolidation.lines).Finish();
   }
+  // Before the snapshot, so the next start need not build them; meanwhile
+  // ravtotal.xml is put in place.
+  tables_.log_records.BuildOrders();
+  FinishConsolidationWrite(consolidation, messages);
   snapshot->files = consolidation.files;
   snapshot->lines = consolidation.lines;
   snapshot->total = consolidation.total;
   snapshot->sources = std::move(consolidation.sources);
-  // Before the snapshot, so the next start need not build them.
-  tables_.log_records.BuildOrders();
   if (defer_snapshot_ && use_snapshot_) {
     // The old one no longer fits; this one is written once the window shows.
     QFile::remove(StartSnapshotPath(program_folder_));
