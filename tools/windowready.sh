@@ -16,8 +16,8 @@
 # histories too (build/bench/history-20y, made by build/bench/reporter_bench;
 # best a copy, as the programs are put beside it). The main window is timed,
 # so the folder must not make the reporter ask anything first (a note on
-# unreadable or repeated records waits for its OK). Needs Xvfb and xdotool
-# (./setup.sh installs them).
+# unreadable or repeated records waits for its OK). Needs Xvfb (./setup.sh
+# installs it) and build/bench/mapwatch.
 set -euo pipefail
 
 usage() {
@@ -46,8 +46,9 @@ done
 case "$runs" in '' | *[!0-9]*) die "--runs must be a number" ;; esac
 folder=$(cd "${args[0]}" && pwd) || die "no folder ${args[0]}"
 floor=$repo/build/bench/qtfloor
-[[ -x $floor ]] || die "$floor is missing; build with -DRAVELL_BENCH=ON"
-for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || die "$tool is missing; run ./setup.sh first"; done
+mapwatch=$repo/build/bench/mapwatch
+for tool in "$floor" "$mapwatch"; do [[ -x $tool ]] || die "$tool is missing; build with -DRAVELL_BENCH=ON"; done
+command -v Xvfb >/dev/null || die "Xvfb is missing; run ./setup.sh first"
 for file in "$from"/ravell "$from"/rvreporter "$from"/*.so; do cp --remove-destination "$file" "$folder/"; done
 [[ -e $folder/ravell.ini ]] || printf '[Storage]\r\nTarget=Log\r\n[Startup]\r\nHideSplash=Yes\r\n' >"$folder/ravell.ini"
 
@@ -63,43 +64,42 @@ trap cleanup EXIT
 start_virtual_display
 
 # One run: milliseconds from exec until the process's window of that title is
-# mapped (the reporter's progress window and the tracker's splash do not count),
-# and until it says its records are shown (the reporter may show its window
-# first and fill it when they are in; for the others both times are one).
+# mapped (the reporter's progress window and the tracker's splash do not
+# count), and until it says its records are shown (the reporter may show its
+# window first and fill it when they are in; for the others both times are
+# one). mapwatch starts the program and waits for the X server's event, so
+# nothing looks for the window while the program works.
 time_window() {
-  local title=$1 pid start end filled log=$scratch/run.log
+  local title=$1 pid start end filled line i log=$scratch/run.log
   shift
   : >"$log"
-  start=$(date +%s%N)
-  QT_LOGGING_RULES="ravell.startup.info=true" "$@" >/dev/null 2>"$log" &
-  pid=$!
-  until xdotool search --all --onlyvisible --pid "$pid" --name "$title" >/dev/null 2>&1; do
-    sleep 0.005
-    if (($(date +%s%N) - start > 60000000000)); then kill "$pid"; die "no window '$title' of $1 within a minute"; fi
-    kill -0 "$pid" 2>/dev/null || die "$1 ended before its window showed: $(tail -3 "$log")"
-  done
-  end=$(date +%s%N)
+  QT_LOGGING_RULES="ravell.startup.info=true" QT_MESSAGE_PATTERN='%{time boot} %{message}' \
+    "$mapwatch" "$title" "$@" >"$scratch/map" 2>"$log" ||
+    die "no window '$title' of $1: $(tail -3 "$log")"
+  read -r pid start end <"$scratch/map"
   filled=$end
   if [[ $1 == */rvreporter ]]; then
-    # Older builds say nothing: they showed their window filled.
-    until grep -q 'records shown' "$log" || (($(date +%s%N) - end > 5000000000)); do sleep 0.005; done
-    grep -q 'records shown' "$log" && filled=$(date +%s%N)
+    # Older builds say nothing: they showed their window filled. The line
+    # carries its own time, so looking for it late changes nothing.
+    line=
+    for ((i = 0; i < 500; i++)); do
+      line=$(grep -m1 'records shown' "$log") && break
+      sleep 0.01
+    done
+    [[ -n $line ]] && filled=$(awk '{ printf "%.0f", $1 * 1000000 }' <<<"$line")
   fi
   kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  # Not this shell's child: mapwatch started it.
+  for ((i = 0; i < 500; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
   cat "$log" >>"$scratch/stderr"
-  echo "$(((end - start) / 1000000)) $(((filled - start) / 1000000))"
+  echo "$(((end - start) / 1000)) $(((filled - start) / 1000))"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-measure() {
-  local name=$1 before=$2 i
-  shift 2
-  for ((i = 0; i < runs + 1; i++)); do
-    eval "$before"
-    time_window "$@"
-  done | tail -n +2 >"$scratch/$name.runs" # the first run only warms the caches
-  awk '{ print $1 }' "$scratch/$name.runs" | median >"$scratch/$name"
-  awk '{ print $2 }' "$scratch/$name.runs" | median >"$scratch/$name.filled"
+# One run of a program, its times added to $scratch/<name>.runs.
+run() {
+  local name=$1
+  shift
+  time_window "$@" >>"$scratch/$name.runs"
 }
 read_ms() {
   local start end
@@ -108,10 +108,19 @@ read_ms() {
   end=$(date +%s%N)
   echo $(((end - start) / 1000000))
 }
+cold() {
+  rm -f "$folder/ravtotal.snapshot"
+  run "$1" '^Ravell Reporter$' "$folder/rvreporter"
+}
 
-measure floor : '^Qt floor$' "$floor"
-measure tracker : '^Ravell' "$folder/ravell"
-measure reporter_cold "rm -f '$folder/ravtotal.snapshot'" '^Ravell Reporter$' "$folder/rvreporter"
+# The floors and the programs take turns, run by run, so that a machine
+# whose pace drifts (other work, a virtual machine's neighbours) moves them
+# alike. The first round only warms the caches.
+for ((i = 0; i <= runs; i++)); do
+  run floor '^Qt floor$' "$floor"
+  cold reporter_cold
+  read_ms >>"$scratch/read.runs"
+done
 # One cold start left running until it has written its snapshot (after its
 # window shows), for the warm runs.
 "$folder/rvreporter" >/dev/null 2>>"$scratch/stderr" &
@@ -121,9 +130,18 @@ sleep 0.5 # the writer renames it into place whole; let it finish and settle
 kill -TERM "$prime" 2>/dev/null || true
 wait "$prime" 2>/dev/null || true
 [[ -e $folder/ravtotal.snapshot ]] || echo "windowready.sh: no snapshot was written; the warm runs are cold" >&2
-measure reporter_warm : '^Ravell Reporter$' "$folder/rvreporter"
-for ((i = 0; i < runs; i++)); do read_ms; done | median >"$scratch/read"
-
+for ((i = 0; i <= runs; i++)); do
+  run floor '^Qt floor$' "$floor"
+  run tracker '^Ravell' "$folder/ravell"
+  run reporter_warm '^Ravell Reporter$' "$folder/rvreporter"
+done
+for name in floor tracker reporter_cold reporter_warm read; do
+  # Without each phase's first round.
+  awk -v n="$runs" -v two="$([[ $name == floor ]] && echo 1 || echo 0)" \
+    'two ? (NR != 1 && NR != n + 2) : NR != 1' "$scratch/$name.runs" >"$scratch/$name.kept"
+  awk '{ print $1 }' "$scratch/$name.kept" | median >"$scratch/$name"
+  awk '{ print ($2 == "" ? $1 : $2) }' "$scratch/$name.kept" | median >"$scratch/$name.filled"
+done
 f=$(cat "$scratch/floor") r=$(cat "$scratch/read")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 printf '%-16s %8s  %s\n' "window shown" "median" "ratio"
@@ -141,4 +159,4 @@ for name in reporter_cold reporter_warm; do
   v=$(cat "$scratch/$name.filled")
   printf '%-16s %6s ms  %s× (Qt floor + read floor)\n' "$name" "$v" "$(ratio "$v" $((f + r)))"
 done
-echo "($runs runs each after one warm-up; $(find "$folder/Log" -type f | wc -l) day logs, $(du -sh "$folder/Log" | cut -f1))"
+echo "($runs runs each after one warm-up, taking turns with the Qt floor; $(find "$folder/Log" -type f | wc -l) day logs, $(du -sh "$folder/Log" | cut -f1))"

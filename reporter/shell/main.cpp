@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <memory>
+#include <thread>
 
 #include "common/atomicfile.h"
 #include "common/programinstance.h"
@@ -14,6 +15,7 @@
 #include "version.h"
 #include "widgets/afterpaint.h"
 #include "widgets/bringtofront.h"
+#include "widgets/earlyfonts.h"
 #include "widgets/qtmessageboxes.h"
 
 // When the window shows and when its records do, for timing a start from
@@ -31,6 +33,7 @@ QString ExecutableFolder() {
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();
+  std::thread fonts = ravell::LoadFontsEarly();
   // Before the application connects to the display: the folder's lock is
   // taken, when free, and the Log folder listed meanwhile, so that a start on
   // unchanged day logs need not wait for the listing. The name first: the
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     early_listing = std::make_shared<ravell::EarlyListing>(early_folder);
   }
   QApplication app(argc, argv);
+  fonts.join();
   QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
                                           .arg(ravell::kVersionMajor)
                                           .arg(ravell::kVersionMinor)
