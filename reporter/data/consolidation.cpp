@@ -223,7 +223,8 @@ bool EndsWithTl(const char* name) {
 // trusted). Broken links and other non-folders named *.tl count as day log
 // files, so that they are reported rather than missed. A folder that cannot
 // be listed, or whose listing breaks off, is reported too: it would look
-// empty and its records would silently be left out.
+// empty and its records would silently be left out; so is an entry whose
+// name the file name encoding cannot give back.
 FolderListing ListFolder(const QString& folder, LogScan* scan) {
   FolderListing listing;
   const auto report = [&] {
@@ -236,12 +237,14 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
     report();
     return listing;
   }
+  QStringList unnamed;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (!entry) {
       if (errno != 0) {
         listing = FolderListing();
+        unnamed.clear();
         report();
       }
       break;
@@ -252,7 +255,6 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
     bool link = entry->d_type == DT_LNK;
     const bool day_log = EndsWithTl(name);
     if (!day_log && !folder_entry && !link && entry->d_type != DT_UNKNOWN) continue;
-    FileStat stat;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat st;
       if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -269,17 +271,30 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
         target_file = S_ISREG(st.st_mode);
       }
     }
-    if (folder_entry || target_folder) {
-      listing.subfolders.push_back({QFile::decodeName(name), link});
-    } else if (day_log) {
+    if (!folder_entry && !target_folder && !day_log) continue;
+    QString decoded = QFile::decodeName(name);
+    // Everything after the listing finds a file by its decoded path: a name
+    // that does not encode back to its bytes would reach another file, or
+    // none. It is reported, and never read.
+    if (QFile::encodeName(decoded) != QByteArrayView(name)) {
+      unnamed << std::move(decoded);
+    } else if (folder_entry || target_folder) {
+      listing.subfolders.push_back({std::move(decoded), link});
+    } else {
       ListedFile file;
-      file.name = QFile::decodeName(name);
+      file.name = std::move(decoded);
       file.stat = StatFileIn(fd, name);
       file.is_file = link ? target_file : file.stat.regular;
       listing.day_logs.append(std::move(file));
     }
   }
   ::closedir(dir);
+  unnamed.sort();
+  for (const QString& name : unnamed) {
+    if (scan->messages) {
+      scan->messages->Show(QStringLiteral("Error in getfiles with ") + folder + u'/' + name);
+    }
+  }
   std::sort(listing.subfolders.begin(), listing.subfolders.end(),
             [](const Subfolder& a, const Subfolder& b) { return a.name < b.name; });
   std::sort(listing.day_logs.begin(), listing.day_logs.end(),

@@ -5,7 +5,6 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <memory>
-#include <thread>
 
 #include "common/atomicfile.h"
 #include "common/programinstance.h"
@@ -15,7 +14,6 @@
 #include "version.h"
 #include "widgets/afterpaint.h"
 #include "widgets/bringtofront.h"
-#include "widgets/earlyfonts.h"
 #include "widgets/qtmessageboxes.h"
 
 // When the window shows and when its records do, for timing a start from
@@ -33,7 +31,6 @@ QString ExecutableFolder() {
 
 int main(int argc, char** argv) {
   ravell::IgnoreFileSizeSignal();
-  std::thread fonts = ravell::LoadFontsEarly();
   // Before the application connects to the display: the folder's lock is
   // taken, when free, and the Log folder listed meanwhile, so that a start on
   // unchanged day logs need not wait for the listing. The name first: the
@@ -47,7 +44,6 @@ int main(int argc, char** argv) {
     early_listing = std::make_shared<ravell::EarlyListing>(early_folder);
   }
   QApplication app(argc, argv);
-  fonts.join();
   QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
                                           .arg(ravell::kVersionMajor)
                                           .arg(ravell::kVersionMinor)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -245,6 +246,47 @@ TEST_F(ConsolidationTest, ListingTakesEveryKindOfEntryNamedAsADayLog) {
                                "Log/2024/1/pipe.tl (not opened)", "Log/2024/1/sub.tl/inner.tl",
                                "Log/2024/linked/z.tl"}));
   EXPECT_EQ(listing.count, seen.size());
+}
+
+// Names in another encoding than the file names' (bytes from another
+// system): such a file or folder is reported and never read as the one its
+// decoded name would reach (here a file of that name exists); the rest of
+// its folder is read. Early and plain starts alike.
+TEST_F(ConsolidationTest, ANameInAnotherEncodingIsReportedAndNeverReadAsAnother) {
+  const auto line = [](const char* id) {
+    QByteArray bytes = kReporterLine;
+    return bytes.replace("20240101000001", id);
+  };
+  const QByteArray month = QFile::encodeName(dir_.path() + QStringLiteral("/Log/2024/1/"));
+  const auto put_raw = [](const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+    ::close(fd);
+  };
+  Put("Log/2024/1/b.tl", line("20240101000013"));
+  put_raw(month + "a\xFF.tl", line("20240101000011"));
+  put_raw(month + "a\xEF\xBF\xBD.tl", line("20240101000012"));  // what "a\xFF" decodes to
+  ASSERT_EQ(::mkdir((month + "\xFE").constData(), 0755), 0);
+  put_raw(month + "\xFE/c.tl", line("20240101000014"));
+
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early);
+    messages_.shown.clear();
+    ReporterTables tables;
+    ReporterStartup startup(dir_.path(), tables, messages_);
+    if (early) startup.StartEarly();
+    ASSERT_TRUE(startup.Run());
+    QStringList ids;
+    const RecordTable& log = tables.log_records;
+    for (int r = 0; r < log.record_count(); ++r) ids << log.Text(r, log_field::kTaskId);
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"20240101000012", "20240101000013"}));
+    const QString shown =
+        QStringLiteral("Error in getfiles with ") + dir_.path() + QStringLiteral("/Log/2024/1/");
+    EXPECT_EQ(messages_.Texts(), (QStringList{shown + QStringLiteral("a\uFFFD.tl"),
+                                              shown + QStringLiteral("\uFFFD")}));
+  }
 }
 
 TEST_F(ConsolidationTest, LinkedFolderThatLoopsIsWalkedOnce) {
