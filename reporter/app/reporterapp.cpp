@@ -46,6 +46,10 @@ ReporterStartup& ReporterApp::Startup() {
 
 bool ReporterApp::LoadedFromSnapshot() { return Startup().EarlyWarm(); }
 
+void ReporterApp::LetRecordsLoad() {
+  if (startup_) startup_->ReleaseRecords();
+}
+
 bool ReporterApp::LoadLogs(StartupProgress* progress) {
   Startup().SetProgress(progress);
   if (!startup_->Run()) return false;

@@ -54,6 +54,9 @@ class ReporterApp {
   // Waits for what load_early started; true when the records were taken
   // from the snapshot.
   bool LoadedFromSnapshot();
+  // Lets what load_early started read the records it holds back for the
+  // window's first paint (LoadLogs does too).
+  void LetRecordsLoad();
   // Start-up, first part: consolidates the day logs and loads them. False
   // when there is nothing to show and the program ends.
   bool LoadLogs(StartupProgress* progress);

@@ -103,6 +103,8 @@ class ReporterStartup {
   // the reading competing for the processors.
   bool EarlyWarm();
   static constexpr std::chrono::milliseconds kHoldRecordsAtMost{300};
+  // Lets the records of an unchanged folder be read before Run.
+  void ReleaseRecords();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
   const StartupResult& result() const { return result_; }
@@ -124,8 +126,7 @@ class ReporterStartup {
   // wait for Run.
   void Load(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
             bool early = false);
-  // Lets the records of an unchanged folder be read.
-  void ReleaseRecords();
+
   // Consolidates the listed files into ravtotal.xml and loads them, and
   // writes the snapshot or keeps it to be written.
   void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   // The window's records start loading as it is built, the day logs'
   // temporaries removed first.
   ravell::ReporterWindow window(
-      {program_folder, nullptr, nullptr, true, started, std::move(early_listing)});
+      {program_folder, nullptr, nullptr, true, started, std::move(early_listing)}, nullptr,
+      ravell::ReporterWindow::Parts::kWithRecords);
   bool ready = false;
   QObject::connect(&window, &ravell::ReporterWindow::Closed, &progress, &QWidget::close);
   // The day logs are those of the snapshot: their records are read from it

@@ -123,7 +123,7 @@ ReporterEnvironment WithMessages(ReporterEnvironment env, MessageBoxes* own) {
 
 }  // namespace
 
-ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
+ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent, Parts parts)
     : QMainWindow(parent),
       own_messages_(std::make_unique<QtMessageBoxes>(this, QString::fromLatin1(kMessageCaption))),
       app_(WithMessages(std::move(env), own_messages_.get()), this) {
@@ -190,6 +190,12 @@ ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
     analysis().ShowStatusInfo();
   });
 
+  grid_copy_ = new GridCopy(*views_, this);
+  if (parts == Parts::kAtOnce) BuildRecordParts();
+}
+
+void ReporterWindow::BuildRecordParts() {
+  if (form3_) return;
   // Editing past records from the log grid, through the one record dialog.
   form3_ = new RecordDialogForm(app_.messages(), this);
   views_->BindEditing(&app_.BindRecordDialog(*form3_));
@@ -198,7 +204,6 @@ ReporterWindow::ReporterWindow(ReporterEnvironment env, QWidget* parent)
   export_page_ = new ExportPage(tables(), *views_, app_.messages(), app_.program_folder(),
                                 app_.clock(), export_tab);
   export_tab->layout()->addWidget(export_page_);
-  grid_copy_ = new GridCopy(*views_, this);
 
   QWidget* report_tab = Page(QStringLiteral("ReportPage"));
   report_page_ = std::make_unique<ReportPage>(report(), app_.messages(), report_tab);
@@ -220,7 +225,7 @@ void ReporterWindow::ShowGroupTotals(const TotalsResult& totals) {
 
 void ReporterWindow::BindReportGroups(const GroupingKey& key) {
   report().BindReportGroups(key);
-  report_page_->SetReportPage(key);
+  if (report_page_) report_page_->SetReportPage(key);
 }
 
 QWidget* ReporterWindow::BuildTopBar() {
@@ -547,6 +552,8 @@ void ReporterWindow::OpenTreePanel() { panels_->OpenPanel(kTreePanel); }
 
 void ReporterWindow::SetMessages(MessageBoxes* messages) {
   app_.SetMessages(messages ? *messages : *own_messages_);
+  // Parts built later take the messages then.
+  if (!form3_) return;
   form3_->SetMessages(app_.messages());
   export_page_->SetMessages(app_.messages());
   report_page_->SetMessages(app_.messages());
@@ -579,6 +586,9 @@ bool ReporterWindow::InitForm1(ProgressWindow& progress) {
   // From here the event loop waits for the load: what the user did
   // meanwhile comes once the records are in.
   input_hold_.reset();
+  // Built while the records are read.
+  app_.LetRecordsLoad();
+  BuildRecordParts();
   if (!app_.LoadLogs(&progress)) return false;
 
   views_->Bind(tables());

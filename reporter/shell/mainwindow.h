@@ -42,8 +42,13 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   // Indexes of the collapsible panels, in their order.
   enum Panel { kFilterPanel = 0, kGroupingPanel = 1, kTreePanel = 2 };
 
-  // Without messages in env, the window's own message boxes.
-  explicit ReporterWindow(ReporterEnvironment env, QWidget* parent = nullptr);
+  // When the record dialog and the export and report pages are built.
+  enum class Parts { kAtOnce, kWithRecords };
+  // Without messages in env, the window's own message boxes. kWithRecords:
+  // those parts are built by InitForm1, while the records load, so that the
+  // window shows sooner (nothing uses them before).
+  explicit ReporterWindow(ReporterEnvironment env, QWidget* parent = nullptr,
+                          Parts parts = Parts::kAtOnce);
   ~ReporterWindow() override;
 
   // Where the day logs and ravtotal.xml are.
@@ -102,6 +107,8 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The record dialog and the export and report pages; once.
+  void BuildRecordParts();
   QWidget* BuildTopBar();
   QWidget* BuildLeftColumn();
   QWidget* BuildFilterArea();

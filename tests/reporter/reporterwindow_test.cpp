@@ -34,6 +34,7 @@
 #include "shell/mainwindow.h"
 #include "shell/progresswindow.h"
 #include "shell/reporterviews.h"
+#include "shell/reportpage.h"
 #include "shell/totalspage.h"
 #include "widgets/afterpaint.h"
 
@@ -209,6 +210,29 @@ class ReporterWindowTest : public QObject {
     }
     // The last click was on the open header: nothing happened.
     QCOMPARE(opening.count(), 3);
+  }
+
+  // The program builds the record dialog and the export and report pages
+  // while the records load: they are there once InitForm1 returns.
+  void PartsBuiltWithTheRecordsAreThereOnceTheyAre() {
+    QTemporaryDir folder;
+    WriteDayLogs(folder.path(), {{QDate(2004, 5, 12), "P", "A"}});
+    ravell::testing::RecordingMessages messages;
+    ReporterWindow window{
+        {QCoreApplication::applicationDirPath()}, nullptr, ReporterWindow::Parts::kWithRecords};
+    window.SetProgramFolder(folder.path());
+    window.SetMessages(&messages);
+    QVERIFY(!window.Form3());
+    QVERIFY(!window.export_page());
+    QVERIFY(!window.findChild<ravell::ReportPage*>());
+    ProgressWindow progress;
+    QVERIFY(window.InitForm1(progress));
+    QVERIFY(window.Form3());
+    QVERIFY(window.export_page());
+    auto* report_page = window.findChild<ravell::ReportPage*>();
+    QVERIFY(report_page);
+    QCOMPARE(report_page->parentWidget(), window.Page(QStringLiteral("ReportPage")));
+    QVERIFY(messages.shown.isEmpty());
   }
 
   void StartUpShowsTheTreeOfAllRecords() {
