@@ -117,14 +117,18 @@ void BM_ReporterColdStartReady(benchmark::State& state) {
 }
 BENCHMARK(BM_ReporterColdStartReady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// One start, so that the snapshot of the history's day logs is there.
+void WriteSnapshotOf(const QString& folder) {
+  QuietMessages messages;
+  ReporterTables tables;
+  ReporterStartup(folder, tables, messages).Run();
+}
+
 // A start finding every day log as the last one left it.
 void BM_ReporterWarmStart(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);
   QuietMessages messages;
-  {
-    ReporterTables tables;
-    ReporterStartup(folder, tables, messages).Run();
-  }
+  WriteSnapshotOf(folder);
   for (auto _ : state) {
     ReporterTables tables;
     ReporterStartup startup(folder, tables, messages);
@@ -139,7 +143,7 @@ void BM_ReadStartSnapshot(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);
   QuietMessages messages;
   ReporterTables tables;
-  ReporterStartup(folder, tables, messages).Run();
+  WriteSnapshotOf(folder);
   const DayLogListing listing = ListDayLogs(folder, messages);
   const FileStat total = StatFile(folder + QStringLiteral("/ravtotal.xml"));
   for (auto _ : state) {
@@ -170,7 +174,7 @@ void BM_DayLogsUnchanged(benchmark::State& state) {
   const QString folder = HistoryFolder(kHistories[state.range(0)]);
   QuietMessages messages;
   ReporterTables tables;
-  ReporterStartup(folder, tables, messages).Run();
+  WriteSnapshotOf(folder);
   struct Unchanged {};
   for (auto _ : state) {
     const DayLogListing listing = ListDayLogs(folder, messages);

@@ -122,9 +122,9 @@ void ReporterStartup::StartEarly() {
       if (listed) taken = listed->Take();
       const DayLogListing listing =
           taken ? std::move(*taken) : ListDayLogs(program_folder_, early.held);
-      // A listing that had something to say is made again by Run, where
-      // it is said as it happens.
-      if (early.held.said.isEmpty() && listing.complete && listing.count > 0) {
+      // A listing that had something to say (not complete) is made again
+      // by Run, where it is said as it happens.
+      if (listing.complete && listing.count > 0) {
         // What the consolidation says waits for Run, in its order.
         Load(listing, early.held, &handed_, true);
         early.loaded = true;
