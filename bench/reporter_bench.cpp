@@ -137,6 +137,56 @@ void BM_ReporterWarmStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ReporterWarmStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The start of every day: the tracker has written today's day log since
+// the last start, so the files from it on in the walk are read again and
+// the rest taken from the snapshot. Timed until the window can show.
+void BM_ReporterDayChangedStart(benchmark::State& state) {
+  const QString folder = HistoryFolder(kHistories[state.range(0)]);
+  QuietMessages messages;
+  // Today: the history's last day.
+  QString today;
+  QDate last;
+  QDirIterator it(folder + QStringLiteral("/Log"), {QStringLiteral("*.tl")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QStringList parts = it.fileInfo().completeBaseName().split(u'_');
+    const QDate date =
+        parts.size() == 3 ? QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()) : QDate();
+    if (date.isValid() && date > last) {
+      last = date;
+      today = path;
+    }
+  }
+  const QByteArray original = ReadWholeFile(today);
+  // A record of its own: another record id, so no note of a repeat.
+  const QByteArray record =
+      original.left(original.indexOf('\n') + 1).replace("<TaskId>", "<TaskId>9");
+  WriteSnapshotOf(folder);
+  int reused = 0, files = 0;
+  bool more = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    more = !more;
+    WriteFileAtomic(today, more ? original + record : original);
+    state.ResumeTiming();
+    ReporterTables tables;
+    ReporterStartup startup(folder, tables, messages);
+    startup.SetDeferSnapshot(true);
+    if (!startup.Run() || startup.result().warm || startup.result().reused == 0) {
+      state.SkipWithError("not a start from the snapshot in part");
+    }
+    reused = startup.result().reused;
+    files = startup.result().files;
+    state.PauseTiming();
+    startup.WriteDeferredSnapshot();
+    state.ResumeTiming();
+  }
+  WriteFileAtomic(today, original);
+  state.counters["files read"] = files - reused;
+}
+BENCHMARK(BM_ReporterDayChangedStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The warm start's read of the snapshot alone: the check of every listed
 // file and the records, texts and key orders taken from it.
 void BM_ReadStartSnapshot(benchmark::State& state) {
@@ -183,7 +233,9 @@ void BM_DayLogsUnchanged(benchmark::State& state) {
     bool unchanged = false;
     try {
       ReadStartSnapshot(StartSnapshotPath(folder), listing, total, &snapshot, tables.log_records,
-                        [] { throw Unchanged(); });
+                        [](bool all) {
+                          if (all) throw Unchanged();
+                        });
     } catch (const Unchanged&) {
       unchanged = true;
     }

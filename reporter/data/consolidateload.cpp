@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -498,6 +499,8 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
             rest_starts.push_back(rest.size());
             rest += file.escaped;
           }
+          result.sources.last().lines = file.lines;
+          result.sources.last().alone = rest_first < 0;
           offset += file.escaped.size();
         }
         if (!file.failure.isEmpty()) {
@@ -548,6 +551,157 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   // handed back now, so the start's peak is what it holds.
   malloc_trim(0);
   load->skipped_in_source.resize(static_cast<size_t>(result.sources.size()));
+  load->decoded_in_source.resize(static_cast<size_t>(result.sources.size()));
+  return result;
+}
+
+std::optional<Consolidation> ContinueConsolidation(const QString& program_folder,
+                                                   const DayLogListing& listing,
+                                                   const StartSnapshot& snapshot,
+                                                   RecordTable& log_records, LoadStats* load,
+                                                   const ConsolidateLoadOptions& options) {
+  const int kept = snapshot.reusable;
+  const int count = listing.count;
+  const QList<ConsolidatedFile>& old_sources = snapshot.sources;
+  const LoadStats& old_load = snapshot.load;
+  if (kept <= 0 || kept > count || kept > old_sources.size() ||
+      count - kept > kMostFilesContinued ||
+      old_load.skipped_in_source.size() != static_cast<size_t>(old_sources.size()) ||
+      old_load.decoded_in_source.size() != static_cast<size_t>(old_sources.size())) {
+    return std::nullopt;
+  }
+  const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
+  const QString path = program_folder + QStringLiteral("/ravtotal.xml");
+
+  // The kept files' bytes are taken from the ravtotal.xml the snapshot was
+  // made with, up to where the first file not kept began (or its tail).
+  const int old_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (old_fd < 0) return std::nullopt;
+  auto old_total = std::shared_ptr<int>(new int(old_fd), [](int* fd) {
+    ::close(*fd);
+    delete fd;
+  });
+  const FileStat old_stat = StatOpenFile(old_fd);
+  const qint64 kept_end =
+      kept < old_sources.size() ? old_sources[kept].begin : old_stat.size - tail.size();
+  if (old_stat != snapshot.total || kept_end < head.size() || kept_end > old_stat.size ||
+      old_sources[0].begin != head.size()) {
+    return std::nullopt;
+  }
+  if (kept == old_sources.size()) {
+    char end[16];
+    if (::pread(old_fd, end, static_cast<size_t>(tail.size()), kept_end) != tail.size() ||
+        QByteArrayView(end, tail.size()) != tail) {
+      return std::nullopt;
+    }
+  }
+
+  // The records of the kept files: those of the first sources, in order.
+  const std::vector<int>& source_of_record = old_load.source_of_record;
+  size_t records = 0;
+  while (records < source_of_record.size() && source_of_record[records] >= 0 &&
+         source_of_record[records] < kept) {
+    if (records > 0 && source_of_record[records] < source_of_record[records - 1]) {
+      return std::nullopt;
+    }
+    ++records;
+  }
+  for (size_t r = records; r < source_of_record.size(); ++r) {
+    if (source_of_record[r] < kept) return std::nullopt;
+  }
+
+  // The files after them, all read before any record is stored: whether
+  // they can be continued from depends on all of them.
+  std::vector<ReadAhead::Item> items;
+  for (const LogFolderFiles& folder : listing.found) {
+    for (const ListedFile& file : folder.files) items.push_back({&folder, &file});
+  }
+  items.erase(items.begin(), items.begin() + kept);
+  std::vector<FileRead> reads;
+  reads.reserve(items.size());
+  {
+    ConsolidateLoadOptions read_options = options;
+    read_options.readers = std::min<int>(options.readers, static_cast<int>(items.size()));
+    ReadAhead ahead(items, read_options);
+    for (size_t i = 0; i < items.size(); ++i) {
+      FileRead file = ahead.Next();
+      if (!file.failure.isEmpty() || !file.opened || !file.read_whole || !file.written) {
+        return std::nullopt;
+      }
+      reads.push_back(std::move(file));
+    }
+  }
+
+  LoadStats so_far;
+  so_far.records = static_cast<int>(records);
+  so_far.source_of_record.assign(source_of_record.begin(),
+                                 source_of_record.begin() + static_cast<qsizetype>(records));
+  for (int source = 0; source < kept; ++source) {
+    so_far.skipped += old_load.skipped_in_source[static_cast<size_t>(source)];
+    so_far.decoded += old_load.decoded_in_source[static_cast<size_t>(source)];
+    so_far.skipped_in_source.push_back(old_load.skipped_in_source[static_cast<size_t>(source)]);
+    so_far.decoded_in_source.push_back(old_load.decoded_in_source[static_cast<size_t>(source)]);
+  }
+  log_records.KeepFirstRecords(static_cast<int>(records));
+  if (log_records.record_count() != static_cast<int>(records)) return std::nullopt;
+  LogRecordsLoader loader(log_records, count, std::move(so_far));
+  std::vector<const std::vector<PreparedRecord>*> prepared;
+  for (const FileRead& file : reads) prepared.push_back(&file.records);
+  if (!loader.MeetHeldTaskIds(prepared)) return std::nullopt;
+
+  Consolidation result;
+  result.files = count;
+  result.sources = old_sources.mid(0, kept);
+  for (const ConsolidatedFile& source : result.sources) result.lines += source.lines;
+  qsizetype offset = kept_end;
+  QList<QByteArray> added;
+  for (FileRead& file : reads) {
+    const int source = static_cast<int>(result.sources.size());
+    loader.AddPrepared(file.records, source);
+    ConsolidatedFile copied{file.path, offset, LoadedDayFiles::StampOf(file.data, {}), file.stat,
+                            file.steady};
+    copied.lines = file.lines;
+    copied.alone = true;
+    result.sources.append(std::move(copied));
+    result.lines += file.lines;
+    offset += file.escaped.size();
+    added.append(std::move(file.escaped));
+    file = FileRead();
+  }
+  added.append(tail);
+  *load = loader.Finish();
+  result.complete = listing.complete;
+
+  const auto write = [old_total, kept_end, added = std::move(added), path] {
+    try {
+      AtomicFileWriter total(path);
+      // The kept bytes a piece at a time: the file may be large.
+      QByteArray piece(1 << 20, Qt::Uninitialized);
+      for (qint64 at = 0; at < kept_end;) {
+        const ssize_t n =
+            ::pread(*old_total, piece.data(),
+                    static_cast<size_t>(std::min<qint64>(piece.size(), kept_end - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          return Consolidation::Written{
+              QStringLiteral("Cannot read %1: %2")
+                  .arg(QDir::toNativeSeparators(path),
+                       n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                             : QStringLiteral("it ended early")),
+              {}};
+        }
+        total.Append(piece.constData(), n);
+        at += n;
+      }
+      total.Append(added);
+      total.Commit();
+      return Consolidation::Written{QString(), StatFile(path)};
+    } catch (const FileError& error) {
+      return Consolidation::Written{error.message(), {}};
+    }
+  };
+  result.writing = std::async(options.write_behind ? std::launch::async : std::launch::deferred,
+                              std::move(write));
   return result;
 }
 

@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "common/messages.h"
 #include "consolidation.h"
 #include "logtables.h"
+#include "startsnapshot.h"
 #include "startupprogress.h"
 
 namespace ravell {
@@ -43,6 +45,21 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
                                  MessageBoxes& messages, StartupProgress* progress,
                                  RecordTable& log_records, LoadStats* load,
                                  const ConsolidateLoadOptions& options = {});
+// The same outcome as ConsolidateAndLoad for a table that holds a snapshot
+// whose first `reusable` files are listed as they are (ReadStartSnapshot):
+// their records and their bytes in ravtotal.xml are kept, and only the
+// files after them are read. nullopt, the table then of no use, where that
+// could differ from reading every file (a file after them that cannot be
+// read whole or is not all as the programs write it, a record id only its
+// bytes tell apart, ravtotal.xml no longer the one the snapshot knows) or
+// where they are too many to hold at once: consolidate in full then.
+std::optional<Consolidation> ContinueConsolidation(const QString& program_folder,
+                                                   const DayLogListing& listing,
+                                                   const StartSnapshot& snapshot,
+                                                   RecordTable& log_records, LoadStats* load,
+                                                   const ConsolidateLoadOptions& options = {});
+inline constexpr int kMostFilesContinued = 512;
+
 // Waits for ravtotal.xml written behind the load, then sets `total` and
 // `complete` and reports a failure as the load would have; nothing when it
 // was written in place.

@@ -61,6 +61,10 @@ struct ConsolidatedFile {
   LoadedDayFiles::Stamp stamp;  // of the bytes copied; no records yet
   FileStat stat;                // taken before the bytes were read
   bool steady = false;          // the same after they were read
+  int lines = 0;                // CR bytes copied
+  // Its records were read from its own bytes, as the whole text gives them,
+  // and so were all before it: they would be the same beside other files.
+  bool alone = false;
 };
 
 // State of one walk over the log folder.

@@ -1,5 +1,7 @@
 #include "logtables.h"
 
+#include <QSet>
+
 #include <QDate>
 #include <algorithm>
 #include <array>
@@ -365,6 +367,12 @@ quint64 HashBytes(QByteArrayView bytes) {
 }
 
 // Bytes below 0x80 without "^": the text is the bytes as they are.
+// The text escaped bytes of a day log stand for.
+QString FileText(QByteArrayView escaped) {
+  return escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
+                               : FromFileText(escaped);
+}
+
 bool IsPlainText(QByteArrayView escaped) {
   for (const char c : escaped) {
     if (static_cast<unsigned char>(c) >= 0x80 || c == '^') return false;
@@ -409,14 +417,12 @@ class TextCache {
     const bool plain = IsPlainText(escaped) && (size_ <= 0 || escaped.size() <= size_);
     // A text cut to the field's size may equal another text, and an empty
     // one a record's missing text; only those need the pool's own lookup.
-    const bool distinct =
-        mostly_distinct_ && !escaped.isEmpty() && (size_ <= 0 || escaped.size() < size_);
+    const bool distinct = Distinct(escaped);
     int id;
     if (plain && distinct) {
       id = table_.AddDistinctLatin1(field_, escaped);
     } else {
-      const QString text = escaped.contains('^') ? FromFileText(UnescapeText(escaped.toByteArray()))
-                                                 : FromFileText(escaped);
+      const QString text = FileText(escaped);
       id = mostly_distinct_ && !text.isEmpty() && (size_ <= 0 || text.size() < size_)
                ? table_.AddDistinctText(field_, text)
                : table_.InternText(field_, text);
@@ -432,6 +438,21 @@ class TextCache {
         {static_cast<quint32>(keys_.size()), static_cast<quint32>(escaped.size()), id});
     keys_.append(escaped.data(), static_cast<size_t>(escaped.size()));
     return id;
+  }
+  // Makes a plain text of the pool, whole, found by its bytes (of `hash`)
+  // from now on.
+  void Seed(quint64 hash, int id) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] =
+        (static_cast<quint64>(static_cast<quint32>(hash)) << 32) | (static_cast<quint32>(id) + 1);
+    ++count_;
+  }
+  // Would go into the pool without its lookup, whatever it holds.
+  bool Distinct(QByteArrayView escaped) const {
+    return mostly_distinct_ && !escaped.isEmpty() && (size_ <= 0 || escaped.size() < size_);
   }
   // The slot a text of `hash` is looked for first, fetched ahead of its
   // turn: with nearly every record id new, that slot is rarely in cache.
@@ -520,7 +541,69 @@ LogRecordsLoader::LogRecordsLoader(RecordTable& log_records, ProgressMeter* mete
       caches_(std::make_unique<Caches>(log_records)) {
   table_.DisableControls();
   table_.Clear();
-  if (sources_ >= 0) stats_.skipped_in_source.assign(static_cast<size_t>(sources_), 0);
+  if (sources_ >= 0) {
+    stats_.skipped_in_source.assign(static_cast<size_t>(sources_), 0);
+    stats_.decoded_in_source.assign(static_cast<size_t>(sources_), 0);
+  }
+}
+
+LogRecordsLoader::LogRecordsLoader(RecordTable& log_records, int source_count, LoadStats so_far)
+    : table_(log_records),
+      meter_(nullptr),
+      sources_(source_count),
+      stats_(std::move(so_far)),
+      caches_(std::make_unique<Caches>(log_records)) {
+  table_.DisableControls();
+  stats_.skipped_in_source.resize(static_cast<size_t>(sources_), 0);
+  stats_.decoded_in_source.resize(static_cast<size_t>(sources_), 0);
+}
+
+bool LogRecordsLoader::MeetHeldTaskIds(
+    const std::vector<const std::vector<PreparedRecord>*>& files) {
+  // Texts that go into the pool through its lookup are found there again
+  // by the cache's first miss; only those added without it need their ids.
+  // A plain text is only ever read from its own bytes: the pool's text
+  // equal to it is the one they gave. Other bytes may give a text that
+  // other bytes gave too, each under an id of its own.
+  TextCache& cache = caches_->task_ids;
+  QHash<QString, int> wanted;
+  QSet<QString> unplain;
+  for (const std::vector<PreparedRecord>* records : files) {
+    for (const PreparedRecord& record : *records) {
+      const QByteArrayView bytes = record.text[PreparedRecord::kTaskId];
+      if (!record.readable || !record.present[PreparedRecord::kTaskId] || !cache.Distinct(bytes)) {
+        continue;
+      }
+      if (IsPlainText(bytes)) {
+        wanted.insert(QString::fromLatin1(bytes), -1);
+      } else {
+        unplain.insert(FileText(bytes));
+      }
+    }
+  }
+  if (wanted.isEmpty() && unplain.isEmpty()) return true;
+  const TextPool& pool = table_.Pool(log_field::kTaskId);
+  qsizetype left = wanted.size();
+  for (int id = 0; id < pool.size(); ++id) {
+    const QString& text = pool.Text(id);
+    // Held already: which bytes it came from is not known here.
+    if (!unplain.isEmpty() && unplain.contains(text)) return false;
+    if (left == 0) {
+      if (unplain.isEmpty()) break;
+      continue;
+    }
+    const auto found = wanted.find(text);
+    if (found != wanted.end() && found.value() < 0) {
+      found.value() = id;
+      --left;
+    }
+  }
+  for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+    if (it.value() < 0) continue;
+    const QByteArray bytes = it.key().toLatin1();
+    cache.Seed(HashBytes(bytes), it.value());
+  }
+  return true;
 }
 
 LogRecordsLoader::~LogRecordsLoader() = default;
@@ -611,6 +694,7 @@ void LogRecordsLoader::Store(const PreparedRecord& prepared, int source) {
     }
     record.SetTextId(field, cache.Id(prepared.text[slot], prepared.hash[slot]));
     ++stats_.decoded;
+    if (source >= 0 && source < sources_) ++stats_.decoded_in_source[static_cast<size_t>(source)];
     if (meter_) meter_->Advance();
   };
   name_or_project(kName, P::kName, caches_->names);

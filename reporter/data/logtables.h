@@ -133,10 +133,11 @@ struct LoadStats {
   int skipped = 0;  // TaskInstance elements that could not be read
   int decoded = 0;  // Name and Project elements that held text
   // Only when the sources' offsets were given: the source of each loaded
-  // record (by record number; -1 before the first source) and the records
-  // of each source that could not be read.
+  // record (by record number; -1 before the first source), and of each
+  // source the records that could not be read and its `decoded` count.
   std::vector<int> source_of_record;
   std::vector<int> skipped_in_source;
+  std::vector<int> decoded_in_source;
 };
 
 // How the records are found: `kQuick` reads a record as the programs write
@@ -173,6 +174,9 @@ class LogRecordsLoader {
  public:
   // `source_count` >= 0: the records' sources are counted (LoadStats).
   LogRecordsLoader(RecordTable& log_records, ProgressMeter* meter = nullptr, int source_count = -1);
+  // Goes on loading a table that holds the records `so_far` tells of, all
+  // of its first sources, as though this loader had loaded them.
+  LogRecordsLoader(RecordTable& log_records, int source_count, LoadStats so_far);
   ~LogRecordsLoader();
   LogRecordsLoader(const LogRecordsLoader&) = delete;
   LogRecordsLoader& operator=(const LogRecordsLoader&) = delete;
@@ -185,6 +189,11 @@ class LogRecordsLoader {
                   RecordScan scan = RecordScan::kQuick);
   // Records PrepareWritten gave, of one source.
   void AddPrepared(const std::vector<PreparedRecord>& records, int source);
+  // Before a continued loader adds `files`: makes the record ids the table
+  // holds known by their bytes, as they are to a loader that read them.
+  // False when one of theirs is not plain text (only the bytes it was read
+  // from would tell which of the table's texts it is): load in full then.
+  bool MeetHeldTaskIds(const std::vector<const std::vector<PreparedRecord>*>& files);
   // Leaves the order "TasksByProject" active on the first record.
   LoadStats Finish();
 

@@ -161,6 +161,16 @@ void TextPool::Clear() {
   block_used_ = 0;
 }
 
+void TextPool::KeepFirst(int count) {
+  if (count >= size()) return;
+  texts_.resize(static_cast<size_t>(count));
+  if (indexed_ > texts_.size()) {
+    ids_.clear();
+    indexed_ = 0;
+  }
+  ranks_.clear();
+}
+
 void RecordTable::Column::Widen() {
   cells.resize(narrow.size());
   for (size_t r = 0; r < narrow.size(); ++r) cells[r].i = narrow[r];
@@ -859,6 +869,34 @@ void RecordTable::Clear() {
   records_ = 0;
   state_ = State::kBrowse;
   range_active_ = false;
+  InvalidateRecords();
+  pos_ = 0;
+  follow_record_ = -1;
+  Changed();
+}
+
+void RecordTable::KeepFirstRecords(int count) {
+  if (count < 0 || count >= records_) return;
+  const size_t kept = static_cast<size_t>(count);
+  for (Column& column : columns_) {
+    if (column.pool) {
+      int highest = -1;
+      for (size_t r = 0; r < kept; ++r) {
+        if (column.null.empty() || column.null[r] == 0) {
+          highest = std::max(highest, static_cast<int>(column.IntAt(r)));
+        }
+      }
+      if (highest + 1 < column.pool->size()) {
+        // A pool shared with another table stays whole for it.
+        if (column.pool.use_count() > 1) column.pool = std::make_shared<TextPool>(*column.pool);
+        column.pool->KeepFirst(highest + 1);
+      }
+    }
+    column.Resize(kept);
+    if (!column.null.empty()) column.null.resize(kept);
+  }
+  records_ = count;
+  state_ = State::kBrowse;
   InvalidateRecords();
   pos_ = 0;
   follow_record_ = -1;

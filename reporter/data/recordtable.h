@@ -58,6 +58,8 @@ class TextPool {
   // Sort position of each id; recomputed when texts were added.
   const std::vector<int>& Ranks() const;
   void Clear();
+  // Keeps the first `count` texts.
+  void KeepFirst(int count);
 
  private:
   friend class RecordTable;
@@ -248,6 +250,10 @@ class RecordTable {
 
   // --- changing the records
   void Clear();
+  // Keeps the first `count` records, and of each pool the texts up to the
+  // highest id they hold: in a table filled by appending, as though only
+  // they had been appended.
+  void KeepFirstRecords(int count);
   void Reserve(int records);
   // Starts a new record (all fields without value) or a change of the current
   // one; Post stores it, computes its derived fields and makes it current.

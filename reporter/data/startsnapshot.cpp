@@ -26,7 +26,7 @@ namespace {
 constexpr char kMagic[8] = {'R', 'v', 'S', 'n', 'a', 'p', '\r', '\n'};
 // Raise whenever what the snapshot holds changes its form. Written as the
 // machine holds it: one of the other byte order reads another number.
-constexpr qint32 kFormat = 5;
+constexpr qint32 kFormat = 6;
 
 // What start-up's reading depends on besides the files: the program that
 // read them and the locale and time zone it read them in.
@@ -99,6 +99,9 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
     out.Value<qint32>(static_cast<qint32>(source.stamp.hash.size()));
     out.Bytes(source.stamp.hash.constData(), source.stamp.hash.size());
     WriteStat(out, source.stat);
+    out.Value<qint32>(source.lines);
+    out.Value<quint8>(source.alone);
+    out.Value<quint8>(source.steady);
   }
   out.Value<qint32>(snapshot.load.records);
   out.Value<qint32>(snapshot.load.skipped);
@@ -108,6 +111,7 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
   };
   ints(snapshot.load.source_of_record);
   ints(snapshot.load.skipped_in_source);
+  ints(snapshot.load.decoded_in_source);
   log_records.SaveRecords(out);
   log_records.SaveOrders(out);
   out.Flush();
@@ -119,7 +123,7 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
 
 bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const FileStat& total_now,
                        StartSnapshot* snapshot, RecordTable& log_records,
-                       const std::function<void()>& unchanged) {
+                       const std::function<void(bool unchanged)>& compared, bool in_part) {
   log_records.Clear();
   *snapshot = StartSnapshot();
   if (!listing.complete || !total_now.exists || !total_now.regular) return false;
@@ -142,21 +146,23 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
   const qint32 lines = in.Value<qint32>();
   snapshot->total = ReadStat(in);
   const qint32 count = in.Value<qint32>();
-  if (!in.ok() || setting != Setting() || snapshot->total != total_now || count != listing.count ||
-      files != count) {
+  if (!in.ok() || setting != Setting() || snapshot->total != total_now || files != count ||
+      (!in_part && count != listing.count) || !in.Fits(count, 1, 1 << 26)) {
     return false;
   }
   snapshot->files = files;
   snapshot->lines = lines;
-  // The same files in the same order, none changed since: as the listing
-  // found them, looked at as it went.
+  // The files as the listing found them, looked at as it went: the same
+  // ones in the same order, none changed since, up to the first that is not.
   std::vector<std::pair<const LogFolderFiles*, const ListedFile*>> listed;
-  listed.reserve(static_cast<size_t>(count));
+  listed.reserve(static_cast<size_t>(listing.count));
   for (const LogFolderFiles& folder : listing.found) {
     for (const ListedFile& file : folder.files) listed.emplace_back(&folder, &file);
   }
-  if (listed.size() != static_cast<size_t>(count)) return false;
+  if (listed.size() != static_cast<size_t>(listing.count)) return false;
   snapshot->sources.reserve(count);
+  // Leading files as they are now; of them, those read alone.
+  int same = 0, alone = 0;
   for (qint32 i = 0; i < count; ++i) {
     ConsolidatedFile source;
     source.path = in.Text();
@@ -169,20 +175,31 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
       in.Bytes(source.stamp.hash.data(), hash);
     }
     source.stat = ReadStat(in);
-    source.steady = true;
-    const auto [folder, file] = listed[static_cast<size_t>(i)];
-    if (!in.ok() || !IsPathOf(source.path, folder->folder, file->name) || !source.stat.regular ||
-        file->stat != source.stat) {
-      return false;
+    source.lines = in.Value<qint32>();
+    source.alone = in.Value<quint8>() != 0;
+    source.steady = in.Value<quint8>() != 0;
+    if (!in.ok()) return false;
+    if (same == i && i < listing.count) {
+      const auto [folder, file] = listed[static_cast<size_t>(i)];
+      if (IsPathOf(source.path, folder->folder, file->name) && source.stat.regular &&
+          file->stat == source.stat && source.steady) {
+        same = i + 1;
+        if (alone == i && source.alone) alone = i + 1;
+      }
     }
+    if (same != i + 1 && !in_part) return false;
     snapshot->sources.append(std::move(source));
   }
-  if (unchanged) unchanged();
+  const bool all = same == count && count == listing.count;
+  snapshot->reusable = all ? count : alone;
+  if (!all && (!in_part || snapshot->reusable == 0)) return false;
+  if (compared) compared(all);
   snapshot->load.records = in.Value<qint32>();
   snapshot->load.skipped = in.Value<qint32>();
   snapshot->load.decoded = in.Value<qint32>();
   if (!in.Array(&snapshot->load.source_of_record, 1 << 26) ||
-      !in.Array(&snapshot->load.skipped_in_source, count) || !log_records.LoadRecords(in) ||
+      !in.Array(&snapshot->load.skipped_in_source, count) ||
+      !in.Array(&snapshot->load.decoded_in_source, count) || !log_records.LoadRecords(in) ||
       !log_records.LoadOrders(in)) {
     log_records.Clear();
     return false;
@@ -190,7 +207,9 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
   const auto fits = [&] {
     const int records = snapshot->load.records;
     if (records != log_records.record_count() ||
-        snapshot->load.source_of_record.size() != static_cast<size_t>(records)) {
+        snapshot->load.source_of_record.size() != static_cast<size_t>(records) ||
+        snapshot->load.skipped_in_source.size() != static_cast<size_t>(count) ||
+        snapshot->load.decoded_in_source.size() != static_cast<size_t>(count)) {
       return false;
     }
     for (int source : snapshot->load.source_of_record) {

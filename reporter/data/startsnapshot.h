@@ -20,9 +20,14 @@ namespace ravell {
 struct StartSnapshot {
   int files = 0;
   int lines = 0;
-  QList<ConsolidatedFile> sources;  // with their stats, in the order of the walk
-  FileStat total;                   // ravtotal.xml
+  // With their stats, in the order of the walk. `steady` tells the files it
+  // may be trusted for: read whole, and settled by then.
+  QList<ConsolidatedFile> sources;
+  FileStat total;  // ravtotal.xml
   LoadStats load;
+  // As read: how many of the listed files, from the first, it holds as they
+  // are now, each read alone (all of them: nothing changed).
+  int reusable = 0;
 };
 
 QString StartSnapshotPath(const QString& program_folder);
@@ -34,12 +39,15 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
 
 // Reads a snapshot file into `snapshot` and the table as it goes, and checks
 // it against the listing and ravtotal.xml as they are now. False, with the
-// table empty, whenever it cannot be trusted, its checksum included.
-// `unchanged` is told as soon as the day logs are known to be those of the
-// snapshot, before its records are read.
+// table empty, whenever it cannot be trusted, its checksum included, or
+// unless every listed file is as it holds it; with `in_part`, unless the
+// first one is (`reusable` tells how many are). `compared` is told as soon
+// as the day logs are compared with those it holds, before its records are
+// read: true when they are all as it holds them.
 bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const FileStat& total_now,
                        StartSnapshot* snapshot, RecordTable& log_records,
-                       const std::function<void()>& unchanged = nullptr);
+                       const std::function<void(bool unchanged)>& compared = nullptr,
+                       bool in_part = false);
 
 // A file changed within this many nanoseconds of being read may change again
 // without its times telling: no snapshot is kept of it.

@@ -227,12 +227,13 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
     early_tried_ = true;
     early_changed_.notify_all();
   };
-  const bool warm = ReadSnapshot(listing, &snapshot, [&] {
-    tell(true);
-    if (!early) return;
+  const bool usable = ReadSnapshot(listing, &snapshot, [&](bool unchanged) {
+    tell(unchanged);
+    if (!unchanged || !early) return;
     std::unique_lock<std::mutex> lock(early_mutex_);
     early_changed_.wait_for(lock, kHoldRecordsAtMost, [this] { return records_released_; });
   });
+  const bool warm = usable && snapshot.reusable == listing.count;
   tell(warm);
   if (warm) {
     deferred_.reset();
@@ -242,6 +243,7 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
     Consolidate(listing, messages, progress, &snapshot);
   }
   result_.warm = warm;
+  result_.reused = snapshot.reusable;
   result_.files = snapshot.files;
   result_.lines = snapshot.lines;
   result_.load = std::move(snapshot.load);
@@ -260,7 +262,21 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
   // When the files are read: the real time, whatever clock the reporter is given.
   const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
   Consolidation consolidation;
-  if (plain_load_) {
+  std::optional<Consolidation> continued;
+  if (!plain_load_ && snapshot->reusable > 0) {
+    ConsolidateLoadOptions options = load_options_;
+    options.write_behind = true;
+    LoadStats load;
+    continued = ContinueConsolidation(program_folder_, listing, *snapshot, tables_.log_records,
+                                      &load, options);
+    if (continued) snapshot->load = std::move(load);
+  }
+  if (!continued) snapshot->reusable = 0;
+  if (continued) {
+    consolidation = std::move(*continued);
+    if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
+    ProgressMeter(progress, 2 * consolidation.lines).Finish();
+  } else if (plain_load_) {
     consolidation = ConsolidateListed(program_folder_, listing, messages, progress);
     if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
     // Two text elements (task and project) per record.
@@ -284,16 +300,23 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
   // Before the snapshot, so the next start need not build them; meanwhile
   // ravtotal.xml is put in place.
   tables_.log_records.BuildOrders();
-  FinishConsolidationWrite(consolidation, messages);
+  const bool defer = defer_snapshot_ && use_snapshot_;
+  // A write still going on may end after the window shows (the records do
+  // not need it); one that could not begin is told now, in its place.
+  if (!defer || !consolidation.writing.valid() ||
+      consolidation.writing.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+    FinishConsolidationWrite(consolidation, messages);
+  }
   snapshot->files = consolidation.files;
   snapshot->lines = consolidation.lines;
   snapshot->total = consolidation.total;
   snapshot->sources = std::move(consolidation.sources);
-  if (defer_snapshot_ && use_snapshot_) {
+  if (defer) {
     // The old one no longer fits; this one is written once the window shows.
     QFile::remove(StartSnapshotPath(program_folder_));
     deferred_ = *snapshot;
     deferred_complete_ = consolidation.complete;
+    deferred_writing_ = std::move(consolidation.writing);
     deferred_version_ = tables_.log_records.records_version();
     deferred_read_ns_ = read_ns;
   } else {
@@ -302,12 +325,12 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
 }
 
 bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot,
-                                   const std::function<void()>& unchanged) {
+                                   const std::function<void(bool)>& compared) {
   const QString path = StartSnapshotPath(program_folder_);
   // A missing snapshot fails its opening as cheaply as a look would.
   if (!use_snapshot_ || !listing.complete) return false;
   const FileStat total = StatFile(program_folder_ + QStringLiteral("/ravtotal.xml"));
-  if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records, unchanged)) {
+  if (!ReadStartSnapshot(path, listing, total, snapshot, tables_.log_records, compared, true)) {
     return false;
   }
   // As the loading leaves it.
@@ -318,6 +341,14 @@ bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* 
 
 void ReporterStartup::WriteDeferredSnapshot() {
   if (!deferred_) return;
+  if (deferred_writing_.valid()) {
+    Consolidation written;
+    written.complete = deferred_complete_;
+    written.writing = std::move(deferred_writing_);
+    FinishConsolidationWrite(written, *messages_);
+    deferred_complete_ = written.complete;
+    deferred_->total = written.total;
+  }
   // Records stored or deleted since the start are not those of the files.
   if (tables_.log_records.records_version() == deferred_version_) {
     KeepSnapshot(deferred_complete_, *deferred_, deferred_read_ns_);
@@ -327,18 +358,19 @@ void ReporterStartup::WriteDeferredSnapshot() {
 
 void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot, qint64 read_ns) {
   const QString path = StartSnapshotPath(program_folder_);
-  // Only files that had settled when they were read (not when the snapshot
-  // is written): one written again within the same tick of the file
-  // system's clock could keep its size and times.
-  const qint64 now_ns = read_ns;
-  bool trusted = use_snapshot_ && complete;
-  for (const ConsolidatedFile& file : snapshot.sources) {
-    if (!trusted) break;
-    trusted = file.steady && file.stat.mtime_ns < now_ns - kSettledNs;
+  // Trusted only for files that had settled when they were read (not when
+  // the snapshot is written): one written again within the same tick of
+  // the file system's clock could keep its size and times. Those that had
+  // not (today's, just saved) are read again next time.
+  StartSnapshot kept = snapshot;
+  for (ConsolidatedFile& file : kept.sources) {
+    file.steady = file.steady && file.stat.mtime_ns < read_ns - kSettledNs;
   }
+  const bool trusted =
+      use_snapshot_ && complete && !kept.sources.isEmpty() && kept.sources[0].steady;
   try {
     if (trusted) {
-      WriteStartSnapshot(path, snapshot, tables_.log_records);
+      WriteStartSnapshot(path, kept, tables_.log_records);
     } else if (QFileInfo::exists(path)) {
       QFile::remove(path);
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,9 @@ struct StartupResult {
   int lines = 0;  // records counted while copying
   LoadStats load;
   bool warm = false;  // taken from the snapshot: no day log file had changed
+  // Day log files whose records and bytes were taken from the snapshot (all
+  // when warm); the others were read.
+  int reused = 0;
 };
 
 // The Log folder listed on a thread of its own from the program's first
@@ -78,8 +82,9 @@ class ReporterStartup {
   // How the one-pass load reads the files.
   void SetLoadOptions(const ConsolidateLoadOptions& options) { load_options_ = options; }
   // On: a cold start keeps the snapshot it would write, so that the window
-  // need not wait for it; WriteDeferredSnapshot writes it then, unless the
-  // records changed meanwhile.
+  // need not wait for it, nor for ravtotal.xml put in place;
+  // WriteDeferredSnapshot waits for that, tells its failure, and writes the
+  // snapshot then, unless the records changed meanwhile.
   void SetDeferSnapshot(bool on) { defer_snapshot_ = on; }
   void WriteDeferredSnapshot();
   // The clock that tells which day is today while the files are read.
@@ -115,10 +120,10 @@ class ReporterStartup {
   void ComposeNotes();
   // Day log temporaries left by a process killed while it saved.
   void RemoveStaleDayLogTemporaries();
-  // The records of an unchanged Log folder from the snapshot; false when it
-  // cannot be trusted.
+  // The records of the Log folder's files as they were from the snapshot;
+  // false when it cannot be trusted or holds none of them as they are.
   bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot,
-                    const std::function<void()>& unchanged);
+                    const std::function<void(bool unchanged)>& compared);
   // Loads the listed files' records, from the snapshot when it can be
   // trusted, and prepares the sources, stamps, notes and key orders:
   // everything but telling the user. Either thread may run it.
@@ -127,8 +132,9 @@ class ReporterStartup {
   void Load(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
             bool early = false);
 
-  // Consolidates the listed files into ravtotal.xml and loads them, and
-  // writes the snapshot or keeps it to be written.
+  // Consolidates the listed files into ravtotal.xml and loads them, going
+  // on from the snapshot's records where it holds the first files as they
+  // are, and writes the snapshot or keeps it to be written.
   void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
                    StartSnapshot* snapshot);
 
@@ -190,6 +196,8 @@ class ReporterStartup {
   // The snapshot waiting to be written, and the records it was taken of.
   std::optional<StartSnapshot> deferred_;
   bool deferred_complete_ = false;
+  // ravtotal.xml being put in place meanwhile; its failure is told then.
+  std::future<Consolidation::Written> deferred_writing_;
   quint64 deferred_version_ = 0;
   qint64 deferred_read_ns_ = 0;
   // The start-up notes shown to the user, each a few lines whatever the

@@ -31,6 +31,7 @@ using testing::RecordingMessages;
 // the counts and what the user was told.
 struct Outcome {
   bool warm = false;
+  int reused = 0;           // files taken from the snapshot
   bool early_warm = false;  // what the early thread told before the records were in
   QStringList state;
   QByteArray total;
@@ -58,21 +59,39 @@ class StartSnapshotTest : public ::testing::Test {
   QString Path(const QString& relative) const { return dir_.path() + u'/' + relative; }
 
   // Files written an hour ago: settled, as a start finds them on most days.
-  void Settle() {
+  // `recent_only`: only those written in the last ten minutes, so the
+  // others stay as a snapshot found them.
+  void Settle(bool recent_only = false) {
     QDirIterator it(Path("Log"), {"*.tl"}, QDir::Files, QDirIterator::Subdirectories);
     const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     while (it.hasNext()) {
-      ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0), 0);
+      const QString file = it.next();
+      if (recent_only && it.fileInfo().lastModified().secsTo(QDateTime::currentDateTime()) > 600) {
+        continue;
+      }
+      ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     }
+  }
+  // Without the damaged record: only files up to the first not all as the
+  // programs write them are ever taken from a snapshot alone.
+  void Repair() {
+    QByteArray day = ReadWholeFile(Path("Log/2024/6/2024_6_3.tl"));
+    const qsizetype bad = day.indexOf("<TaskInstance><Year>2024</Year><TimeStart>9:7x");
+    ASSERT_GE(bad, 0);
+    day.remove(bad, day.indexOf('\n', bad) + 1 - bad);
+    WriteFileAtomic(Path("Log/2024/6/2024_6_3.tl"), day);
+    Settle();
   }
 
   // `early`: the folder is listed and the snapshot read on a thread first,
   // as the program does while its windows are built.
+  // `folder`: another program folder than the fixture's.
   Outcome Start(bool use_snapshot = true, bool plain_load = false,
-                const ConsolidateLoadOptions& options = {}, bool early = false) {
+                const ConsolidateLoadOptions& options = {}, bool early = false,
+                const QString& folder = QString()) {
     ReporterTables tables;
     RecordingMessages messages;
-    ReporterStartup startup(dir_.path(), tables, messages);
+    ReporterStartup startup(folder.isEmpty() ? dir_.path() : folder, tables, messages);
     startup.SetUseSnapshot(use_snapshot);
     startup.SetPlainLoad(plain_load);
     startup.SetLoadOptions(options);
@@ -83,6 +102,7 @@ class StartSnapshotTest : public ::testing::Test {
     }
     if (!startup.Run()) return outcome;
     outcome.warm = startup.result().warm;
+    outcome.reused = startup.result().reused;
     const StartupResult& r = startup.result();
     QStringList& s = outcome.state;
     s << QStringLiteral("files %1 lines %2 records %3 skipped %4 decoded %5")
@@ -128,7 +148,24 @@ class StartSnapshotTest : public ::testing::Test {
       s << order;
       for (int record : table.ViewRecords()) s.last() += u' ' + QString::number(record);
     }
-    outcome.total = ReadWholeFile(Path("ravtotal.xml"));
+    outcome.total =
+        ReadWholeFile((folder.isEmpty() ? dir_.path() : folder) + QStringLiteral("/ravtotal.xml"));
+    return outcome;
+  }
+
+  // A full start over a copy of the day logs, its paths told as the
+  // fixture's: the snapshot and ravtotal.xml here stay as they are.
+  Outcome FullOfCopy() {
+    QTemporaryDir copy;
+    QDirIterator it(Path("Log"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString from = it.next();
+      const QString to = copy.path() + from.mid(dir_.path().size());
+      QDir().mkpath(QFileInfo(to).path());
+      EXPECT_TRUE(QFile::copy(from, to));
+    }
+    Outcome outcome = Start(false, false, {}, false, copy.path());
+    for (QString& line : outcome.state) line.replace(copy.path(), dir_.path());
     return outcome;
   }
 
@@ -361,27 +398,168 @@ TEST_F(StartSnapshotTest, ADeferredSnapshotIsWrittenOnlyOfTheRecordsAsLoaded) {
   }
 }
 
-// Settled means settled when read, however late the snapshot is written.
-TEST_F(StartSnapshotTest, ADeferredSnapshotOfAFileJustWrittenIsNotKept) {
+// Settled means settled when read, however late the snapshot is written:
+// the file just written is read again next time, the others are not.
+TEST_F(StartSnapshotTest, ADeferredSnapshotOfAFileJustWrittenDoesNotVouchForIt) {
+  Repair();
   WriteFileAtomic(Path("Log/2024/6/2024_6_28.tl"), ReadWholeFile(Path("Log/2024/6/2024_6_4.tl")));
-  ReporterTables tables;
-  RecordingMessages messages;
-  ReporterStartup startup(dir_.path(), tables, messages);
-  startup.SetDeferSnapshot(true);
-  ASSERT_TRUE(startup.Run());
-  QThread::msleep(static_cast<unsigned long>(kSettledNs / 1000000 + 200));
-  startup.WriteDeferredSnapshot();
-  EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
+  {
+    ReporterTables tables;
+    RecordingMessages messages;
+    ReporterStartup startup(dir_.path(), tables, messages);
+    startup.SetDeferSnapshot(true);
+    ASSERT_TRUE(startup.Run());
+    QThread::msleep(static_cast<unsigned long>(kSettledNs / 1000000 + 200));
+    startup.WriteDeferredSnapshot();
+  }
+  const Outcome next = Start();
+  EXPECT_FALSE(next.warm);
+  EXPECT_GT(next.reused, 0);
+  const Outcome full = Start(false);  // keeps no snapshot
+  EXPECT_EQ(next.state, full.state);
+  EXPECT_EQ(next.total, full.total);
 }
 
-TEST_F(StartSnapshotTest, AFileJustWrittenLeavesNoSnapshot) {
+TEST_F(StartSnapshotTest, AFileJustWrittenIsReadAgainUntilItSettles) {
+  Repair();
   ASSERT_FALSE(Start().state.isEmpty());
   ASSERT_TRUE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
   // The tracker saving today: it may save again within the same tick.
   WriteFileAtomic(Path("Log/2024/6/2024_6_28.tl"), ReadWholeFile(Path("Log/2024/6/2024_6_4.tl")));
-  EXPECT_FALSE(Start().warm);
-  EXPECT_FALSE(QFileInfo::exists(StartSnapshotPath(dir_.path())));
-  EXPECT_FALSE(Start().warm);
+  const Outcome after_save = Start();
+  EXPECT_FALSE(after_save.warm);
+  const Outcome unsettled = Start();
+  EXPECT_FALSE(unsettled.warm);
+  EXPECT_GT(unsettled.reused, 0);
+  Settle(true);
+  const Outcome settled = Start();
+  EXPECT_FALSE(settled.warm);
+  EXPECT_GT(settled.reused, 0);
+  EXPECT_TRUE(Start().warm);
+  const Outcome full = Start(false);
+  EXPECT_EQ(unsettled.state, full.state);
+  EXPECT_EQ(settled.state, full.state);
+}
+
+// A start after some day logs changed takes the files before the first
+// changed one from the snapshot and reads the rest: the same records, ids,
+// orders, notes and ravtotal.xml as reading them all, or else a full
+// consolidation where going on could differ.
+TEST_F(StartSnapshotTest, ChangedFilesAreReadAgainAndTheRestTakenFromTheSnapshot) {
+  Repair();
+  QDirIterator it(Path("Log"), {"*.tl"}, QDir::Files, QDirIterator::Subdirectories);
+  QStringList days;
+  while (it.hasNext()) days << it.next().mid(dir_.path().size() + 1);
+  days.sort();                                // the walk's order, in this folder
+  const QString last = "Log/2024/6/copy.tl";  // last of the walk
+  const QString middle = "Log/2024/3/2024_3_5.tl";
+  const QByteArray line =
+      ReadWholeFile(Path(middle)).left(ReadWholeFile(Path(middle)).indexOf('\n') + 1);
+  const auto append = [&](const QString& file, const QByteArray& bytes) {
+    QFile out(Path(file));
+    ASSERT_TRUE(out.open(QIODevice::Append));
+    out.write(bytes);
+  };
+  const auto with_task_id = [&](const QByteArray& id) {
+    QByteArray record = line;
+    const qsizetype from = record.indexOf("<TaskId>") + 8;
+    record.replace(from, record.indexOf("</TaskId>") - from, id);
+    return record;
+  };
+  // A TaskId held by a record of an earlier file.
+  QByteArray held = ReadWholeFile(Path("Log/2024/1/2024_1_10.tl"));
+  held = held.mid(held.indexOf("<TaskId>") + 8);
+  held.truncate(held.indexOf("</TaskId>"));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool continued;
+  };
+  const Case cases[] = {
+      {"a record added to the last file", [&] { append(last, line); }, true},
+      {"a file added at the end", [&] { WriteFileAtomic(Path("Log/2024/6/zz.tl"), line); }, true},
+      {"a file in the middle changed", [&] { append(middle, line); }, true},
+      {"the last file removed", [&] { ASSERT_TRUE(QFile::remove(Path(last))); }, true},
+      {"a new file with an earlier file's TaskId", [&] { append(last, with_task_id(held)); }, true},
+      {"a new record with a TaskId of bytes no earlier file has",
+       [&] { append(last, with_task_id("\xe9x")); }, true},
+      {"a record that cannot be read",
+       [&] { append(last, with_task_id("x").replace("<Month>3<", "<Month>13<")); }, true},
+      {"the first file changed", [&] { append(days.first(), line); }, false},
+      {"ravtotal.xml changed",
+       [&] {
+         append("ravtotal.xml", " ");
+         append(last, line);
+       },
+       false},
+      {"a new record with a TaskId not plain that an earlier file has",
+       [&] {
+         append(middle, with_task_id("\xe9y"));
+         Settle(true);
+         ASSERT_GT(Start().reused, 0);
+         append(last, with_task_id("\xe9y"));
+       },
+       false},
+      {"a record that runs into the next file",
+       [&] { append(middle, "<TaskInstance><Year>2024</Year>"); }, false},
+  };
+  const QByteArray middle_bytes = ReadWholeFile(Path(middle));
+  const QByteArray last_bytes = ReadWholeFile(Path(last));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(Start().state.isEmpty());  // a snapshot of the folder as it is
+    ASSERT_TRUE(Start().warm);
+    c.change();
+    Settle(true);
+    const Outcome after = Start();
+    EXPECT_FALSE(after.warm);
+    EXPECT_EQ(after.reused > 0, c.continued);
+    // The snapshot it leaves serves the next start.
+    const Outcome next = Start();
+    EXPECT_TRUE(next.warm);
+    const Outcome full = Start(false);  // keeps no snapshot
+    EXPECT_EQ(after.state, full.state);
+    EXPECT_EQ(after.total, full.total);
+    EXPECT_EQ(next.state, full.state);
+  }
+
+  WriteFileAtomic(Path(middle), middle_bytes);
+  WriteFileAtomic(Path(last), last_bytes);
+  Settle(true);
+
+  // Random changes, many files at once, some continued from another
+  // continued start's snapshot.
+  std::mt19937 random(14);
+  int continued = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+      // Mostly late in the walk, where today's file is.
+      const int at =
+          static_cast<int>(days.size() - 1 - random() % (random() % 2 ? 8 : days.size()));
+      const QString day = days[at];
+      switch (random() % 4) {
+        case 0:
+          append(day, line);
+          break;
+        case 1:
+          append(day, with_task_id(held + QByteArray::number(round)));
+          break;
+        case 2:
+          append(day, with_task_id(held));
+          break;
+        default:
+          WriteFileAtomic(Path(day.chopped(3) + QStringLiteral("_%1.tl").arg(round)), line);
+      }
+    }
+    if (random() % 2) Settle(true);
+    const Outcome after = Start();
+    continued += after.reused > 0 && !after.warm;
+    const Outcome full = FullOfCopy();
+    EXPECT_EQ(after.state, full.state);
+    EXPECT_EQ(after.total, full.total);
+  }
+  EXPECT_GT(continued, 3);
 }
 
 }  // namespace
