@@ -571,13 +571,12 @@ bool LogRecordsLoader::MeetHeldTaskIds(
   for (const std::vector<PreparedRecord>* records : files) {
     for (const PreparedRecord& record : *records) {
       const QByteArrayView bytes = record.text[PreparedRecord::kTaskId];
-      if (!record.readable || !record.present[PreparedRecord::kTaskId] || !cache.Distinct(bytes)) {
-        continue;
-      }
-      if (IsPlainText(bytes)) {
-        wanted.insert(QString::fromLatin1(bytes), -1);
-      } else {
+      if (!record.readable || !record.present[PreparedRecord::kTaskId]) continue;
+      if (!IsPlainText(bytes)) {
+        // Whether it goes in without the lookup depends on its text.
         unplain.insert(FileText(bytes));
+      } else if (cache.Distinct(bytes)) {
+        wanted.insert(QString::fromLatin1(bytes), -1);
       }
     }
   }

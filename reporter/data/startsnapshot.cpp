@@ -191,8 +191,9 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
     snapshot->sources.append(std::move(source));
   }
   const bool all = same == count && count == listing.count;
-  snapshot->reusable = all ? count : alone;
-  if (!all && (!in_part || snapshot->reusable == 0)) return false;
+  // Told only once the rest has passed its checks too.
+  const int reusable = all ? count : alone;
+  if (!all && (!in_part || reusable == 0)) return false;
   if (compared) compared(all);
   snapshot->load.records = in.Value<qint32>();
   snapshot->load.skipped = in.Value<qint32>();
@@ -224,6 +225,8 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
     log_records.Clear();
     return false;
   }
+  snapshot->unchanged = all;
+  snapshot->reusable = reusable;
   return true;
 }
 

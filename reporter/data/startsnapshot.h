@@ -25,8 +25,10 @@ struct StartSnapshot {
   QList<ConsolidatedFile> sources;
   FileStat total;  // ravtotal.xml
   LoadStats load;
-  // As read: how many of the listed files, from the first, it holds as they
-  // are now, each read alone (all of them: nothing changed).
+  // As read: every listed file is as it holds it, and no other; else how
+  // many of the listed files, from the first, it holds as they are now,
+  // each read alone.
+  bool unchanged = false;
   int reusable = 0;
 };
 

@@ -60,6 +60,17 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
 ReporterStartup::~ReporterStartup() {
   ReleaseRecords();
   if (early_thread_.joinable()) early_thread_.join();
+  // Ended before WriteDeferredSnapshot: a failure to put ravtotal.xml in
+  // place is still told.
+  if (deferred_writing_.valid()) {
+    try {
+      Consolidation written;
+      written.writing = std::move(deferred_writing_);
+      FinishConsolidationWrite(written, *messages_);
+    } catch (...) {
+      // Nothing more can be done while ending.
+    }
+  }
 }
 
 void ReporterStartup::ReleaseRecords() {
@@ -233,7 +244,8 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
     std::unique_lock<std::mutex> lock(early_mutex_);
     early_changed_.wait_for(lock, kHoldRecordsAtMost, [this] { return records_released_; });
   });
-  const bool warm = usable && snapshot.reusable == listing.count;
+  if (!usable) snapshot.reusable = 0;  // a snapshot refused vouches for nothing
+  const bool warm = usable && snapshot.unchanged;
   tell(warm);
   if (warm) {
     deferred_.reset();
@@ -316,6 +328,8 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
     QFile::remove(StartSnapshotPath(program_folder_));
     deferred_ = *snapshot;
     deferred_complete_ = consolidation.complete;
+    // An earlier load's write, superseded by this one's: only waited for.
+    if (deferred_writing_.valid()) deferred_writing_.wait();
     deferred_writing_ = std::move(consolidation.writing);
     deferred_version_ = tables_.log_records.records_version();
     deferred_read_ns_ = read_ns;

@@ -124,5 +124,9 @@ int main(int argc, char** argv) {
   } else {
     progress.show();
   }
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Closed before it was done: ravtotal.xml and the snapshot are finished
+  // (and a failure told) while the window still exists.
+  window.FinishStartup();
+  return status;
 }

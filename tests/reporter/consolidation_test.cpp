@@ -386,16 +386,30 @@ TEST_F(ConsolidationTest, UnwritableTotalIsReportedAndRecordsStillLoad) {
   QByteArray second = kReporterLine;
   second.replace("20240101000001", "20240101000002");  // the same id twice would be noted
   Put("Log/2024/1/2024_1_1.tl", kReporterLine + second);
-  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("ravtotal.xml")));  // cannot be replaced
+  // Once the files are being read, ravtotal.xml cannot be replaced: the
+  // write fails as it is put in place, on a thread of its own.
+  ConsolidateLoadOptions options;
+  options.after_read = [this](const QString&) {
+    QDir(dir_.path()).mkdir(QStringLiteral("ravtotal.xml"));
+  };
 
-  for (const bool early : {false, true}) {
-    SCOPED_TRACE(early);
+  // Told during the start, or (its window not waiting for the file) once
+  // the start is finished, or ended before that.
+  enum class Way { kPlain, kEarly, kDeferred, kDeferredEnded };
+  for (const Way way : {Way::kPlain, Way::kEarly, Way::kDeferred, Way::kDeferredEnded}) {
+    SCOPED_TRACE(static_cast<int>(way));
     messages_.shown.clear();
     RecordingProgress progress;
     ReporterTables tables;
-    ReporterStartup startup(dir_.path(), tables, messages_, &progress);
-    if (early) startup.StartEarly();
-    ASSERT_TRUE(startup.Run());
+    QDir(dir_.path()).rmdir(QStringLiteral("ravtotal.xml"));
+    {
+      ReporterStartup startup(dir_.path(), tables, messages_, &progress);
+      startup.SetLoadOptions(options);
+      if (way == Way::kEarly) startup.StartEarly();
+      startup.SetDeferSnapshot(way == Way::kDeferred || way == Way::kDeferredEnded);
+      ASSERT_TRUE(startup.Run());
+      if (way == Way::kDeferred) startup.WriteDeferredSnapshot();
+    }
     ASSERT_EQ(messages_.shown.size(), 1);
     EXPECT_TRUE(messages_.shown[0].text.contains(dir_.path() + QStringLiteral("/ravtotal.xml")))
         << messages_.shown[0].text.toStdString();

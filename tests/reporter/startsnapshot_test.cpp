@@ -478,6 +478,8 @@ TEST_F(StartSnapshotTest, ChangedFilesAreReadAgainAndTheRestTakenFromTheSnapshot
   const Case cases[] = {
       {"a record added to the last file", [&] { append(last, line); }, true},
       {"a file added at the end", [&] { WriteFileAtomic(Path("Log/2024/6/zz.tl"), line); }, true},
+      {"that file removed again", [&] { ASSERT_TRUE(QFile::remove(Path("Log/2024/6/zz.tl"))); },
+       true},
       {"a file in the middle changed", [&] { append(middle, line); }, true},
       {"the last file removed", [&] { ASSERT_TRUE(QFile::remove(Path(last))); }, true},
       {"a new file with an earlier file's TaskId", [&] { append(last, with_task_id(held)); }, true},
@@ -492,12 +494,39 @@ TEST_F(StartSnapshotTest, ChangedFilesAreReadAgainAndTheRestTakenFromTheSnapshot
          append(last, line);
        },
        false},
+      {"a TaskId escaped to more than the field holds that an earlier file has",
+       [&] {
+         // Four bytes of 0x80 and above: twenty escaped, two characters.
+         append(middle, with_task_id("\xc3\xa9\xc3\xa9"));
+         Settle(true);
+         ASSERT_GT(Start().reused, 0);
+         append(last, with_task_id("\xc3\xa9\xc3\xa9"));
+       },
+       false},
       {"a new record with a TaskId not plain that an earlier file has",
        [&] {
          append(middle, with_task_id("\xe9y"));
          Settle(true);
          ASSERT_GT(Start().reused, 0);
          append(last, with_task_id("\xe9y"));
+       },
+       false},
+      {"a snapshot that fails its checksum",
+       [&] {
+         // Its first file without records, so that the records' count
+         // cannot tell; the second's place in ravtotal.xml made wrong.
+         WriteFileAtomic(Path(days[0]), QByteArray());
+         Settle(true);
+         ASSERT_FALSE(Start().warm);
+         QByteArray bytes = ReadWholeFile(StartSnapshotPath(dir_.path()));
+         const QString second = Path(days[1]);
+         const qsizetype at = bytes.indexOf(
+             QByteArray(reinterpret_cast<const char*>(second.utf16()), second.size() * 2));
+         ASSERT_GT(at, 0);
+         const qint64 wrong = 100;
+         std::memcpy(bytes.data() + at + second.size() * 2, &wrong, sizeof wrong);
+         WriteFileAtomic(StartSnapshotPath(dir_.path()), bytes);
+         append(days[1], line);
        },
        false},
       {"a record that runs into the next file",
