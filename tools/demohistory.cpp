@@ -1,5 +1,7 @@
 #include "demohistory.h"
 
+#include <QSet>
+
 #include <QList>
 #include <algorithm>
 #include <random>
@@ -68,6 +70,8 @@ DemoHistory GenerateDemoHistory(const QString& program_folder, const DemoHistory
     const int average_minutes = std::clamp(12 * 60 / count, 2, 75);
     int start_seconds = between(8 * 3600, 9 * 3600 + 1800);
     QByteArray file;
+    // Record ids drawn again until new to the day, as a day's ids are.
+    QSet<int> ids;
     for (int i = 0; i < count; ++i) {
       const int length =
           between(average_minutes * 30, average_minutes * 90) + between(0, 59);  // seconds
@@ -96,7 +100,10 @@ DemoHistory GenerateDemoHistory(const QString& program_folder, const DemoHistory
       record.name = ToFileText(QString::fromUtf8(
           project->tasks[between(0, static_cast<int>(project->tasks.size()) - 1)]));
       record.project = ToFileText(project_name);
-      record.task_id = FormatTaskId(date, between(0, 999999)).toLatin1();
+      int id = between(0, 999999);
+      while (ids.contains(id)) id = between(0, 999999);
+      ids.insert(id);
+      record.task_id = FormatTaskId(date, id).toLatin1();
       record.rate = project_list.StoredRate(project_name);
       file += ComposeDayLogRecord(record, DayLogForm::kTracker);
       ++history.records;

@@ -10,7 +10,10 @@
 # <program-folder> holds the day logs to start on (for example one made by
 # build/tools/rvdemo); it gets a copy of the programs of BIN (default
 # build/bin). The reporter is timed cold (its snapshot removed before each
-# run, so every day log is consolidated) and warm (snapshot kept). The read
+# run, so every day log is consolidated), warm (snapshot kept) and on a day
+# changed (today's day log, the latest by its name, written again before
+# each run as the tracker does: the files from it on in the walk are read,
+# the others taken from the snapshot). The read
 # floor is reading every day log once (from the page cache, as the programs
 # do after the first run). Any folder of day logs will do, the benchmark
 # histories too (build/bench/history-20y, made by build/bench/reporter_bench;
@@ -88,6 +91,10 @@ time_window() {
     done
     [[ -n $line ]] && filled=$(awk '{ printf "%.0f", $1 * 1000000 }' <<<"$line")
   fi
+  # The next run starts from the snapshot this one writes after its window.
+  if [[ -n ${WAIT_SNAPSHOT:-} ]]; then
+    for ((i = 0; i < 500; i++)); do [[ -e $folder/ravtotal.snapshot ]] && break; sleep 0.01; done
+  fi
   kill -TERM "$pid" 2>/dev/null || true
   # Not this shell's child: mapwatch started it.
   for ((i = 0; i < 500; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
@@ -135,10 +142,25 @@ for ((i = 0; i <= runs; i++)); do
   run tracker '^Ravell' "$folder/ravell"
   run reporter_warm '^Ravell Reporter$' "$folder/rvreporter"
 done
-for name in floor tracker reporter_cold reporter_warm read; do
+# Today's day log, written again before each run (whole, by a rename, as
+# the tracker saves it), with one record more every other time.
+today=$(find "$folder/Log" -name '*_*_*.tl' -printf '%f\t%p\n' |
+  awk -F'\t' '{ split($1, d, /[_.]/); printf "%04d%02d%02d\t%s\n", d[1], d[2], d[3], $2 }' |
+  sort | tail -1 | cut -f2-)
+[[ -n $today ]] || die "no day log named by its date"
+cp "$today" "$scratch/today"
+head -1 "$scratch/today" | sed 's/<TaskId>/<TaskId>9/' >"$scratch/record"
+for ((i = 0; i <= runs; i++)); do
+  if ((i % 2)); then cat "$scratch/today" "$scratch/record"; else cat "$scratch/today"; fi >"$today.new"
+  mv "$today.new" "$today"
+  run floor '^Qt floor$' "$floor"
+  WAIT_SNAPSHOT=1 run reporter_day '^Ravell Reporter$' "$folder/rvreporter"
+done
+cp "$scratch/today" "$today.new" && mv "$today.new" "$today"
+for name in floor tracker reporter_cold reporter_warm reporter_day read; do
   # Without each phase's first round.
-  awk -v n="$runs" -v two="$([[ $name == floor ]] && echo 1 || echo 0)" \
-    'two ? (NR != 1 && NR != n + 2) : NR != 1' "$scratch/$name.runs" >"$scratch/$name.kept"
+  awk -v n="$runs" -v three="$([[ $name == floor ]] && echo 1 || echo 0)" \
+    'three ? (NR != 1 && NR != n + 2 && NR != 2 * n + 3) : NR != 1' "$scratch/$name.runs" >"$scratch/$name.kept"
   awk '{ print $1 }' "$scratch/$name.kept" | median >"$scratch/$name"
   awk '{ print ($2 == "" ? $1 : $2) }' "$scratch/$name.kept" | median >"$scratch/$name.filled"
 done
@@ -146,16 +168,16 @@ f=$(cat "$scratch/floor") r=$(cat "$scratch/read")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 printf '%-16s %8s  %s\n' "window shown" "median" "ratio"
 printf '%-16s %6s ms\n' "Qt floor" "$f" "read floor" "$r"
-for name in tracker reporter_cold reporter_warm; do
+for name in tracker reporter_cold reporter_warm reporter_day; do
   v=$(cat "$scratch/$name")
-  if [[ $name == reporter_cold ]]; then
+  if [[ $name == reporter_cold || $name == reporter_day ]]; then
     printf '%-16s %6s ms  %s× (Qt floor + read floor)\n' "$name" "$v" "$(ratio "$v" $((f + r)))"
   else
     printf '%-16s %6s ms  %s× Qt floor\n' "$name" "$v" "$(ratio "$v" "$f")"
   fi
 done
 printf '%-16s %8s  %s\n' "records shown" "median" "ratio"
-for name in reporter_cold reporter_warm; do
+for name in reporter_cold reporter_warm reporter_day; do
   v=$(cat "$scratch/$name.filled")
   printf '%-16s %6s ms  %s× (Qt floor + read floor)\n' "$name" "$v" "$(ratio "$v" $((f + r)))"
 done
