@@ -565,7 +565,6 @@ std::optional<Consolidation> ContinueConsolidation(const QString& program_folder
   const QList<ConsolidatedFile>& old_sources = snapshot.sources;
   const LoadStats& old_load = snapshot.load;
   if (kept <= 0 || kept > count || kept > old_sources.size() ||
-      count - kept > kMostFilesContinued ||
       old_load.skipped_in_source.size() != static_cast<size_t>(old_sources.size()) ||
       old_load.decoded_in_source.size() != static_cast<size_t>(old_sources.size())) {
     return std::nullopt;
@@ -617,6 +616,12 @@ std::optional<Consolidation> ContinueConsolidation(const QString& program_folder
     for (const ListedFile& file : folder.files) items.push_back({&folder, &file});
   }
   items.erase(items.begin(), items.begin() + kept);
+  // They are all held at once: a start that would read most files anyway
+  // reads them as a full one does, a piece at a time.
+  qint64 bytes = 0, all = 0;
+  for (const ReadAhead::Item& item : items) bytes += item.file->stat.size;
+  for (const ConsolidatedFile& source : old_sources) all += source.stat.size;
+  if (bytes > std::max(kMostBytesContinued, all / 4)) return std::nullopt;
   std::vector<FileRead> reads;
   reads.reserve(items.size());
   {

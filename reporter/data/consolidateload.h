@@ -52,13 +52,14 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
 // could differ from reading every file (a file after them that cannot be
 // read whole or is not all as the programs write it, a record id only its
 // bytes tell apart, ravtotal.xml no longer the one the snapshot knows) or
-// where they are too many to hold at once: consolidate in full then.
+// where they are too large to hold at once (kMostBytesContinued, or a
+// quarter of all): consolidate in full then.
 std::optional<Consolidation> ContinueConsolidation(const QString& program_folder,
                                                    const DayLogListing& listing,
                                                    const StartSnapshot& snapshot,
                                                    RecordTable& log_records, LoadStats* load,
                                                    const ConsolidateLoadOptions& options = {});
-inline constexpr int kMostFilesContinued = 512;
+inline constexpr qint64 kMostBytesContinued = 16 << 20;
 
 // Waits for ravtotal.xml written behind the load, then sets `total` and
 // `complete` and reports a failure as the load would have; nothing when it

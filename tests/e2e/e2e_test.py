@@ -460,6 +460,26 @@ def reporter_edit_and_export(folder, step):
     assert os.stat(snapshot).st_mtime_ns == kept, "the warm start wrote the snapshot again"
     step("a start on unchanged day logs shows them from the snapshot")
 
+    # The day's log saved again with one record more, as the tracker saves
+    # today's: read again with what follows it, the rest from the snapshot.
+    path = day_log(folder, past)
+    with open(path, "rb") as f:
+        content = f.read()
+    added = re.sub(rb"<Name>[^<]*</Name>", b"<Name>Review</Name>", content.split(b"\r\n")[0])
+    added = re.sub(rb"<TaskId>[^<]*</TaskId>",
+                   b"<TaskId>%04d%02d%02d777777</TaskId>" % (past.year, past.month, past.day), added)
+    with open(path + ".new", "wb") as f:
+        f.write(content + added + b"\r\n")
+    os.replace(path + ".new", path)
+    reporter = reporter_showing(folder, past, today, "Review", "after its day log changed")
+    reporter.process.terminate()
+    reporter.wait_exit()
+    with open(os.path.join(folder, "ravtotal.xml"), "rb") as f:
+        total = f.read()
+    assert total.endswith(b"</RAVTotal>\r\n") and b"<Name>Review</Name>" in total \
+        and b"<Name>Draft v2</Name>" in total, total[-600:]
+    step("a start after a day log changed shows its new record; ravtotal.xml holds it")
+
 
 def folder_state(folder):
     """Every entry of the program folder with its bytes and time."""
