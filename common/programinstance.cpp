@@ -1,14 +1,24 @@
 #include "programinstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QMetaMethod>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "controlbus.h"
 
@@ -23,6 +33,16 @@ constexpr qsizetype kRequestSize = sizeof(kRequest) - 1;
 constexpr int kReachOwnerMs = 5000;
 constexpr int kConnectMs = 1000;
 
+// The address of a socket file; false when the path is too long for one.
+bool AddressOf(const QByteArray& path, sockaddr_un* address, socklen_t* length) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, path.constData(), static_cast<size_t>(path.size()));
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
+}
+
 }  // namespace
 
 ProgramInstance::ProgramInstance(QString program_folder, QString program, QObject* parent)
@@ -31,9 +51,21 @@ ProgramInstance::ProgramInstance(QString program_folder, QString program, QObjec
 ProgramInstance::~ProgramInstance() {
   // The socket goes before the lock: a copy that takes the lock next must not
   // see its new socket removed by this one's closing.
-  delete server_;
-  server_ = nullptr;
+  StopListening();
   lock_.reset();
+}
+
+void ProgramInstance::StopListening() {
+  delete accepting_;
+  accepting_ = nullptr;
+  if (server_ < 0) return;
+  ::close(server_);
+  server_ = -1;
+  const QByteArray path = QFile::encodeName(SocketPath());
+  struct stat st;
+  if (::lstat(path.constData(), &st) == 0 && static_cast<quint64>(st.st_ino) == server_inode_) {
+    ::unlink(path.constData());
+  }
 }
 
 QString ProgramInstance::LockPath() const {
@@ -98,27 +130,61 @@ std::optional<int> ProgramInstance::TakeFolderOrExitStatus(MessageBoxes& message
 }
 
 void ProgramInstance::Listen() {
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &ProgramInstance::Accept);
-  const QString path = SocketPath();
-  if (!server_->listen(path)) {
-    // A socket left by a killed owner; the lock makes it ours.
-    QLocalServer::removeServer(path);
-    server_->listen(path);
+  StopListening();
+  const QByteArray path = QFile::encodeName(SocketPath());
+  // Bound in a folder of the user's alone and made the user's alone before
+  // it takes its name, so no one else can reach it meanwhile, whatever the
+  // folder it goes into; taking the name replaces a socket left by a killed
+  // owner (the lock makes the name ours).
+  QByteArray made = path.left(path.lastIndexOf('/') + 1) + ".socket-XXXXXX";
+  if (!::mkdtemp(made.data())) return;
+  const QByteArray bound = made + "/s";
+  sockaddr_un address;
+  socklen_t length = 0;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  struct stat st;
+  const bool listening = fd >= 0 && AddressOf(bound, &address, &length) &&
+                         ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                         ::chmod(bound.constData(), 0600) == 0 && ::listen(fd, 16) == 0 &&
+                         ::lstat(bound.constData(), &st) == 0 &&
+                         ::rename(bound.constData(), path.constData()) == 0;
+  ::unlink(bound.constData());
+  ::rmdir(made.constData());
+  if (!listening) {
+    if (fd >= 0) ::close(fd);
+    return;
   }
+  server_ = fd;
+  server_inode_ = static_cast<quint64>(st.st_ino);
+  accepting_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(accepting_, &QSocketNotifier::activated, this, &ProgramInstance::Accept);
 }
 
 void ProgramInstance::Accept() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    const auto read = [this, socket] {
-      if (socket->bytesAvailable() < kRequestSize) return;
-      if (socket->read(kRequestSize) == QByteArray(kRequest, kRequestSize)) Request();
-      socket->disconnectFromServer();
+  for (;;) {
+    const int client = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    // The request may come in pieces; the client is done with once it is
+    // whole, wrong or gone.
+    auto* reading = new QSocketNotifier(client, QSocketNotifier::Read, this);
+    auto received = std::make_shared<QByteArray>();
+    const auto read = [this, client, reading, received] {
+      char bytes[64];
+      const ssize_t n = ::read(client, bytes, sizeof bytes);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      if (n > 0) {
+        received->append(bytes, n);
+        if (received->size() < kRequestSize) return;
+        if (received->left(kRequestSize) == QByteArray(kRequest, kRequestSize)) Request();
+      }
+      reading->setEnabled(false);
+      reading->deleteLater();
+      ::close(client);
     };
-    connect(socket, &QLocalSocket::readyRead, this, read);
-    read();
+    connect(reading, &QSocketNotifier::activated, this, read);
   }
 }
 
@@ -138,15 +204,25 @@ void ProgramInstance::connectNotify(const QMetaMethod& signal) {
 }
 
 bool ProgramInstance::AskOwner() const {
-  QLocalSocket socket;
-  socket.connectToServer(SocketPath());
-  if (!socket.waitForConnected(kConnectMs)) return false;
-  if (socket.write(kRequest, kRequestSize) != kRequestSize) return false;
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(kConnectMs)) return false;
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!AddressOf(QFile::encodeName(SocketPath()), &address, &length)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // Neither the connection nor the request waits longer than this.
+  const timeval limit{kConnectMs / 1000, (kConnectMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  bool asked = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  for (qsizetype sent = 0; asked && sent < kRequestSize;) {
+    // Not a signal that ends this process should the owner be gone.
+    const ssize_t n =
+        ::send(fd, kRequest + sent, static_cast<size_t>(kRequestSize - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    asked = n > 0;
+    if (asked) sent += n;
   }
-  socket.disconnectFromServer();
-  return true;
+  ::close(fd);
+  return asked;
 }
 
 }  // namespace ravell

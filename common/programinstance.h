@@ -7,8 +7,8 @@
 
 #include "messages.h"
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace ravell {
 
@@ -60,11 +60,16 @@ class ProgramInstance : public QObject {
   void Accept();
   void Request();
   bool AskOwner() const;
+  void StopListening();
 
   QString folder_;
   QString program_;
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer* server_ = nullptr;
+  // A plain Unix socket: the Qt classes for one would load a network
+  // library (and what it needs) into every start for this alone.
+  int server_ = -1;
+  quint64 server_inode_ = 0;  // its file, removed at the end only while still ours
+  QSocketNotifier* accepting_ = nullptr;
   bool pending_ = false;
 };
 

@@ -2,6 +2,7 @@
 // folder taken, reaches the first copy and changes nothing in the folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <csignal>
 
 #include "common/atomicfile.h"
@@ -112,10 +114,19 @@ TEST_F(ProgramInstanceTest, ProgramsAndFoldersAreIndependent) {
 }
 
 TEST_F(ProgramInstanceTest, TheFolderIsFreeAgainWhenTheOwnerEnds) {
+  const QDir runtime(runtime_->path());
+  const auto entries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
   {
     ProgramInstance first(folder_.path(), "rvreporter");
     ASSERT_EQ(first.TakeFolder(), Claim::kOwner);
+    // Its socket alone, and only its user may reach it.
+    EXPECT_EQ(runtime.entryList(entries), QStringList{QFileInfo(first.SocketPath()).fileName()});
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(first.SocketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
+  EXPECT_EQ(runtime.entryList(entries), QStringList());
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Hidden | QDir::Files), QStringList{"ravell.ini"});
   ProgramInstance next(folder_.path(), "rvreporter");
   EXPECT_EQ(next.TakeFolder(), Claim::kOwner);
