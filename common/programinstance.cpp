@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -151,7 +152,10 @@ void ProgramInstance::Listen() {
   ::unlink(bound.constData());
   ::rmdir(made.constData());
   if (!listening) {
+    const int error = errno;
     if (fd >= 0) ::close(fd);
+    qWarning("Later copies cannot reach this one through %s: %s", path.constData(),
+             std::strerror(error));
     return;
   }
   server_ = fd;
@@ -165,6 +169,13 @@ void ProgramInstance::Accept() {
     const int client = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) {
       if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && accepting_) {
+        // Out of descriptors, say: the waiting copy is taken later, not
+        // looked at again at once and again.
+        accepting_->setEnabled(false);
+        QTimer::singleShot(1000, accepting_,
+                           [notifier = accepting_] { notifier->setEnabled(true); });
+      }
       return;
     }
     // The request may come in pieces; the client is done with once it is

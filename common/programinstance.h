@@ -44,6 +44,10 @@ class ProgramInstance : public QObject {
   // when the owner does not answer (said in a message naming the program).
   std::optional<int> TakeFolderOrExitStatus(MessageBoxes& messages, const QString& title);
 
+  // An ending copy still holds the folder but no longer answers: a start
+  // meanwhile waits for the folder instead of being told it came forward.
+  void StopAnswering() { StopListening(); }
+
   QString LockPath() const;
   QString SocketPath() const;
 

@@ -58,8 +58,7 @@ ReporterStartup::ReporterStartup(QString program_folder, ReporterTables& tables,
       progress_(progress) {}
 
 ReporterStartup::~ReporterStartup() {
-  ReleaseRecords();
-  if (early_thread_.joinable()) early_thread_.join();
+  FinishUntakenLoad();
   // Ended before WriteDeferredSnapshot: a failure to put ravtotal.xml in
   // place is still told.
   if (deferred_writing_.valid()) {
@@ -71,6 +70,20 @@ ReporterStartup::~ReporterStartup() {
       // Nothing more can be done while ending.
     }
   }
+}
+
+void ReporterStartup::FinishUntakenLoad() {
+  if (!early_thread_.joinable()) return;
+  ReleaseRecords();
+  early_thread_.join();
+  // Its failures are told, though nothing else of it is shown now.
+  if (early_) {
+    for (const HeldMessages::Said& said : early_->held.said) {
+      if (said.icon == MsgIcon::kError)
+        messages_->Show(said.text, said.caption, said.icon, said.buttons);
+    }
+  }
+  early_.reset();
 }
 
 void ReporterStartup::ReleaseRecords() {
@@ -354,6 +367,9 @@ bool ReporterStartup::ReadSnapshot(const DayLogListing& listing, StartSnapshot* 
 }
 
 void ReporterStartup::WriteDeferredSnapshot() {
+  // Ended before Run took the load (the window closed meanwhile): it is
+  // finished first, and only then is its snapshot looked at.
+  FinishUntakenLoad();
   if (!deferred_) return;
   if (deferred_writing_.valid()) {
     Consolidation written;

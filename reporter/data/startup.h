@@ -173,6 +173,9 @@ class ReporterStartup {
     HeldMessages held;
     bool loaded = false;
   };
+  // A load StartEarly began that Run never took: waited for, and its
+  // failures told.
+  void FinishUntakenLoad();
   // Waits for StartEarly, passing its progress on; nullopt without it.
   std::optional<Early> TakeEarly();
   static constexpr std::chrono::milliseconds kPassOnEvery{10};

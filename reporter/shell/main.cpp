@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
     progress.show();
   }
   const int status = QApplication::exec();
+  // A copy started while this one finishes waits for the folder.
+  instance->StopAnswering();
   // Closed before it was done: ravtotal.xml and the snapshot are finished
   // (and a failure told) while the window still exists.
   window.FinishStartup();

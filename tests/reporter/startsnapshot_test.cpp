@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -307,6 +308,43 @@ TEST_F(StartSnapshotTest, TheWindowMayShowFirstOnlyOverUnchangedDayLogs) {
   EXPECT_FALSE(changed.early_warm);
   EXPECT_FALSE(changed.warm);
   EXPECT_EQ(changed.state, Start(false).state);
+}
+
+// A start whose window closed before it took the records (Run never came)
+// still finishes its load and tells that ravtotal.xml could not be written:
+// here the snapshot proves damaged as it is read, and the consolidation
+// that follows cannot write past a file size limit.
+TEST_F(StartSnapshotTest, ALoadTheWindowNeverTookStillTellsItsFailure) {
+  ASSERT_FALSE(Start().state.isEmpty());
+  ASSERT_TRUE(Start().warm);
+  QByteArray damaged = ReadWholeFile(StartSnapshotPath(dir_.path()));
+  damaged[damaged.size() - 1] ^= 0x20;
+  const QByteArray total = ReadWholeFile(Path("ravtotal.xml"));
+  IgnoreFileSizeSignal();
+  enum class End { kRun, kFinished, kDestroyed };
+  for (const End end : {End::kRun, End::kFinished, End::kDestroyed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    WriteFileAtomic(StartSnapshotPath(dir_.path()), damaged);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ReporterTables tables;
+    RecordingMessages messages;
+    {
+      ReporterStartup startup(dir_.path(), tables, messages);
+      startup.SetDeferSnapshot(true);
+      startup.StartEarly();
+      EXPECT_TRUE(startup.EarlyWarm());
+      if (end == End::kRun) EXPECT_TRUE(startup.Run());
+      if (end != End::kDestroyed) startup.WriteDeferredSnapshot();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(ReadWholeFile(Path("ravtotal.xml")), total);
+    EXPECT_TRUE(messages.Texts().join(u'\n').contains("ravtotal.xml"))
+        << messages.Texts().join(u'\n').toStdString();
+  }
 }
 
 // The one-pass load reads files on their own while they are as written and
