@@ -366,6 +366,23 @@ std::optional<RecordEditing::DayOnDisk> RecordEditing::CheckDay(const QDate& dat
   return day;
 }
 
+QSet<QString> RecordEditing::TakenIds(const DayOnDisk& day) const {
+  // Every id the tables hold: a record moved to another day keeps its id.
+  QSet<QString> taken;
+  const RecordTable& log = tables_.log_records;
+  for (int record = 0; record < log.record_count(); ++record) {
+    taken.insert(TextOf(log, record, log_field::kTaskId));
+  }
+  // Every record the loader reads from the file, in readable units or not.
+  ReporterTables file;
+  LoadDayFileRecords(day.now.bytes, file.log_records);
+  const RecordTable& read = file.log_records;
+  for (int record = 0; record < read.record_count(); ++record) {
+    taken.insert(TextOf(read, record, log_field::kTaskId));
+  }
+  return taken;
+}
+
 bool RecordEditing::Gone(const DayOnDisk& day, const QString& task_id) const {
   if (!day.read_again) return false;
   const bool was_there = std::any_of(day.before.begin(), day.before.end(),
@@ -547,7 +564,7 @@ void RecordEditing::Insert1Click() {
   std::optional<DayOnDisk> day = CheckDay(values.date);
   if (!day) return;
 
-  const QString new_id = NewTaskId(values.date);
+  const QString new_id = NewTaskId(values.date, TakenIds(*day), *random_);
   StoreValues(log, log.Append(), values, new_id);
   log.Post();
   const int inserted = log.record_count() - 1;

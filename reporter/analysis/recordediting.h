@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -106,6 +108,8 @@ class RecordEditing {
   void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   void SetProgramFolder(const QString& folder) { program_folder_ = folder; }
+  // Tests draw new ids from a seeded generator.
+  void SetRandom(QRandomGenerator& random) { random_ = &random; }
 
   void Edit1Click();
   void Insert1Click();
@@ -162,6 +166,8 @@ class RecordEditing {
   // The tables drop the records taken from a file and take those it holds;
   // returns the new ones.
   QList<FileRecord> TakeFileRecords(const QList<FileRecord>& before, const QByteArray& bytes);
+  // The ids a new record of the day must not take.
+  QSet<QString> TakenIds(const DayOnDisk& day) const;
   // True when the file was read again and another writer took the record out.
   bool Gone(const DayOnDisk& day, const QString& task_id) const;
   // One change to the file as found; none, after telling the user, when it
@@ -185,6 +191,7 @@ class RecordEditing {
   QString program_folder_;
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
+  QRandomGenerator* random_ = QRandomGenerator::global();
 };
 
 }  // namespace ravell

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include "analysis/totals.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/recordid.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
 #include "core/daylog.h"
@@ -998,6 +1000,38 @@ TEST_F(RecordEditingTest, ARecordTakenOutOnDiskIsNeitherChangedNorDeleted) {
   EXPECT_EQ(Day(kMay3), mail);
   EXPECT_EQ(Ids(tables_.display_log).count("20040503000003"), 0);
   EXPECT_EQ(ValueOf(tables_.log_records, "20040503000003", "Name").toString(), "(no record)");
+}
+
+// The new record's id is none the day holds: not in the tables (a record
+// moved from another day keeps its id) and not in the file as it is now.
+TEST_F(RecordEditingTest, InsertDrawsAgainForAnIdTheDayOrTheTablesHold) {
+  QRandomGenerator random(5), same(5);
+  QStringList draws;
+  for (int i = 0; i < 4; ++i) draws << FormatTaskId(kMay3, static_cast<int>(same.bounded(1000000)));
+  const auto line = [](const QDate& date, const char* start, const char* name, const QString& id) {
+    return Line(date, start, "8:10:00", "0:10:00", name, "Zed", id.toLatin1().constData(), 0,
+                kTabs);
+  };
+  const QByteArray may3 = line(kMay3, "8:00:00", "Mail", draws[0]);
+  Put(kMay3, may3);
+  Put(kMay4, line(kMay4, "8:00:00", "Moved", draws[1]));
+  Start();
+  ShowDay(kMay3);
+  editing_.SetRandom(random);
+  const QByteArray later = line(kMay3, "7:00:00", "Late", draws[2]);  // another writer's
+  Put(kMay3, later + may3);
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "New";
+    values.start = QTime(9, 0);
+    values.end = QTime(9, 10);
+    values.delta = QTime(0, 10);
+    return true;
+  };
+  editing_.Insert1Click();
+  EXPECT_EQ(Day(kMay3), later + may3 +
+                            Line(kMay3, "9:00:00", "9:10:00", "0:10:00", "New", "Zed",
+                                 draws[3].toLatin1().constData(), 0));
+  EXPECT_EQ(CursorId(), draws[3]);
 }
 
 TEST_F(RecordEditingTest, DeleteAndInsertGoIntoTheFileAsItIsNow) {
