@@ -36,6 +36,8 @@ inline constexpr char kDeleteElsewhereText[] =
     "The record lives in %1, not in %2. Nothing is deleted: that file is left unchanged.";
 inline constexpr char kCopyLeftText[] = "The record is %1 %2; its copy in %3 is left unchanged.";
 inline constexpr char kDeleteGoneText[] = "The record is no longer in %1. Nothing is deleted.";
+inline constexpr char kRepeatedIdText[] =
+    "Another record has the same id %1, so the two cannot be told apart. Nothing is %2.";
 inline constexpr char kReadAgainText[] =
     "%1 had changed on disk and was read again; the change is made to what it holds now.";
 inline constexpr char kReadAgainGoneText[] =
@@ -166,6 +168,15 @@ class RecordEditing {
   // The tables drop the records taken from a file and take those it holds;
   // returns the new ones.
   QList<FileRecord> TakeFileRecords(const QList<FileRecord>& before, const QByteArray& bytes);
+  // Commands find a record by its id: these show the refusal when another
+  // record could be hit instead. In the tables: the date's own file gave
+  // them the id more than once, or a record of another day has it.
+  bool RefuseRepeatedId(const QString& task_id, const QDate& date, const char* not_done);
+  // In a day file as it is now: its readable records hold the id more than
+  // once (want_free, for a record moved there: at all).
+  bool RefuseRepeatedInFile(const QString& task_id, const QByteArray& file, const char* not_done,
+                            bool want_free = false);
+  bool ShowRepeated(const QString& task_id, const char* not_done, bool repeated);
   // The ids a new record of the day must not take.
   QSet<QString> TakenIds(const DayOnDisk& day) const;
   // True when the file was read again and another writer took the record out.
