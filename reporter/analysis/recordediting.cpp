@@ -80,6 +80,16 @@ int FindFileRecord(const RecordTable& table, int task_id_field, int date_field,
   return -1;
 }
 
+// Readable records of a day file with the TaskId: the ones a write finds.
+int CountInFile(const QByteArray& bytes, const QString& task_id) {
+  const DayFile file(bytes);
+  int count = 0;
+  for (int unit = 0; unit < file.unit_count(); ++unit) {
+    if (file.Readable(unit) && file.TaskId(unit) == task_id) ++count;
+  }
+  return count;
+}
+
 void CopyField(const RecordTable& from, int record, int from_field, RecordTable::Buffer& to,
                int to_field) {
   if (from.IsNull(record, from_field)) return;
@@ -366,6 +376,56 @@ std::optional<RecordEditing::DayOnDisk> RecordEditing::CheckDay(const QDate& dat
   return day;
 }
 
+bool RecordEditing::RefuseRepeatedId(const QString& task_id, const QDate& date,
+                                     const char* not_done) {
+  // Copies of a day in other files are left aside: a write goes to the
+  // date's own file only.
+  int in_own_file = 0;
+  for (const FileRecord& record :
+       tables_.day_files.Known(DayLogFilePath(program_folder_, date)).records) {
+    if (record.task_id == task_id) ++in_own_file;
+  }
+  // The tables find a record by its id alone.
+  const RecordTable& log = tables_.log_records;
+  bool on_other_day = false;
+  for (int record = 0; record < log.record_count() && !on_other_day; ++record) {
+    on_other_day =
+        TextOf(log, record, log_field::kTaskId) == task_id && DateOfRecord(log, record) != date;
+  }
+  return ShowRepeated(task_id, not_done, in_own_file > 1 || on_other_day);
+}
+
+bool RecordEditing::RefuseRepeatedInFile(const QString& task_id, const QByteArray& file,
+                                         const char* not_done, bool want_free) {
+  return ShowRepeated(task_id, not_done, CountInFile(file, task_id) > (want_free ? 0 : 1));
+}
+
+bool RecordEditing::ShowRepeated(const QString& task_id, const char* not_done, bool repeated) {
+  if (repeated) {
+    messages_->Show(
+        QString::fromLatin1(kRepeatedIdText).arg(task_id, QString::fromLatin1(not_done)), QString(),
+        MsgIcon::kWarning);
+  }
+  return repeated;
+}
+
+QSet<QString> RecordEditing::TakenIds(const DayOnDisk& day) const {
+  // Every id the tables hold: a record moved to another day keeps its id.
+  QSet<QString> taken;
+  const RecordTable& log = tables_.log_records;
+  for (int record = 0; record < log.record_count(); ++record) {
+    taken.insert(TextOf(log, record, log_field::kTaskId));
+  }
+  // Every record the loader reads from the file, in readable units or not.
+  ReporterTables file;
+  LoadDayFileRecords(day.now.bytes, file.log_records);
+  const RecordTable& read = file.log_records;
+  for (int record = 0; record < read.record_count(); ++record) {
+    taken.insert(TextOf(read, record, log_field::kTaskId));
+  }
+  return taken;
+}
+
 bool RecordEditing::Gone(const DayOnDisk& day, const QString& task_id) const {
   if (!day.read_again) return false;
   const bool was_there = std::any_of(day.before.begin(), day.before.end(),
@@ -442,7 +502,9 @@ void RecordEditing::Edit1Click() {
   RecordTable& log = tables_.log_records;
   const int record = log.Current();
   const QDate old_date = DateOfRecord(log, record);
-  if (Refuse(old_date, kNoChangeTodayText)) return;
+  if (Refuse(old_date, kNoChangeTodayText) || RefuseRepeatedId(*id, old_date, "changed")) {
+    return;
+  }
 
   RecordDialogValues values = DialogValues(QString::fromLatin1(kChangeRecordCaption), record);
   values.project = TextOf(log, record, log_field::kProject);
@@ -472,7 +534,9 @@ void RecordEditing::Edit1Click() {
   }
   std::optional<DayOnDisk> new_day = moved && old_day ? CheckDay(values.date) : old_day;
   // The tables may hold the files' records anew.
-  if (!new_day || !FindAgain(*id)) {
+  if (!new_day || RefuseRepeatedInFile(*id, old_day->now.bytes, "changed") ||
+      (moved && RefuseRepeatedInFile(*id, new_day->now.bytes, "changed", true)) ||
+      !FindAgain(*id)) {
     ShowViews(id);
     return;
   }
@@ -547,7 +611,7 @@ void RecordEditing::Insert1Click() {
   std::optional<DayOnDisk> day = CheckDay(values.date);
   if (!day) return;
 
-  const QString new_id = NewTaskId(values.date);
+  const QString new_id = NewTaskId(values.date, TakenIds(*day), *random_);
   StoreValues(log, log.Append(), values, new_id);
   log.Post();
   const int inserted = log.record_count() - 1;
@@ -581,7 +645,7 @@ void RecordEditing::Delete1Click() {
 
   RecordTable& log = tables_.log_records;
   const QDate date = DateOfRecord(log, log.Current());
-  if (Refuse(date, kNoDeleteTodayText)) return;
+  if (Refuse(date, kNoDeleteTodayText) || RefuseRepeatedId(*id, date, "deleted")) return;
   const QStringList others = OtherFiles(tables_.sources.FilesOf(log, log.Current()), date);
   std::optional<DayOnDisk> day = CheckDay(date);
   if (!day) return;
@@ -589,6 +653,10 @@ void RecordEditing::Delete1Click() {
     ShowViews(neighbour);
     messages_->Show(QString::fromLatin1(kReadAgainGoneText).arg(ReadAgain({&*day})), QString(),
                     MsgIcon::kWarning);
+    return;
+  }
+  if (RefuseRepeatedInFile(*id, day->now.bytes, "deleted")) {
+    if (day->read_again) ShowViews(id);
     return;
   }
   // The file first: a record it does not hold is not deleted anywhere, so

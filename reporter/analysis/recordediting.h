@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -34,6 +36,8 @@ inline constexpr char kDeleteElsewhereText[] =
     "The record lives in %1, not in %2. Nothing is deleted: that file is left unchanged.";
 inline constexpr char kCopyLeftText[] = "The record is %1 %2; its copy in %3 is left unchanged.";
 inline constexpr char kDeleteGoneText[] = "The record is no longer in %1. Nothing is deleted.";
+inline constexpr char kRepeatedIdText[] =
+    "Another record has the same id %1, so the two cannot be told apart. Nothing is %2.";
 inline constexpr char kReadAgainText[] =
     "%1 had changed on disk and was read again; the change is made to what it holds now.";
 inline constexpr char kReadAgainGoneText[] =
@@ -106,6 +110,8 @@ class RecordEditing {
   void SetMessages(MessageBoxes& messages) { messages_ = &messages; }
   void SetClock(const Clock* clock) { clock_ = clock ? clock : &system_clock_; }
   void SetProgramFolder(const QString& folder) { program_folder_ = folder; }
+  // Tests draw new ids from a seeded generator.
+  void SetRandom(QRandomGenerator& random) { random_ = &random; }
 
   void Edit1Click();
   void Insert1Click();
@@ -162,6 +168,17 @@ class RecordEditing {
   // The tables drop the records taken from a file and take those it holds;
   // returns the new ones.
   QList<FileRecord> TakeFileRecords(const QList<FileRecord>& before, const QByteArray& bytes);
+  // Commands find a record by its id: these show the refusal when another
+  // record could be hit instead. In the tables: the date's own file gave
+  // them the id more than once, or a record of another day has it.
+  bool RefuseRepeatedId(const QString& task_id, const QDate& date, const char* not_done);
+  // In a day file as it is now: its readable records hold the id more than
+  // once (want_free, for a record moved there: at all).
+  bool RefuseRepeatedInFile(const QString& task_id, const QByteArray& file, const char* not_done,
+                            bool want_free = false);
+  bool ShowRepeated(const QString& task_id, const char* not_done, bool repeated);
+  // The ids a new record of the day must not take.
+  QSet<QString> TakenIds(const DayOnDisk& day) const;
   // True when the file was read again and another writer took the record out.
   bool Gone(const DayOnDisk& day, const QString& task_id) const;
   // One change to the file as found; none, after telling the user, when it
@@ -185,6 +202,7 @@ class RecordEditing {
   QString program_folder_;
   SystemClock system_clock_;
   const Clock* clock_ = &system_clock_;
+  QRandomGenerator* random_ = QRandomGenerator::global();
 };
 
 }  // namespace ravell

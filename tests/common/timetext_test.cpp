@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "common/error.h"
@@ -114,9 +116,27 @@ TEST(DayLog, DateTextAndPathWithoutLeadingZeros) {
 
 TEST(RecordId, FourteenDigitsFromDateAndRandom) {
   EXPECT_EQ(FormatTaskId(QDate(2004, 3, 7), 42), QStringLiteral("20040307000042"));
-  const QString id = NewTaskId(QDate(2026, 12, 9));
+  const QString id = NewTaskId(QDate(2026, 12, 9), {});
   EXPECT_EQ(id.size(), 14);
   EXPECT_TRUE(id.startsWith(QStringLiteral("20261209")));
+}
+
+// A new id is drawn again while the day holds it; when the draws keep
+// hitting taken ids, the free one is searched for in order.
+TEST(RecordId, NewIdIsNoneTheDayHolds) {
+  const QDate day(2004, 3, 7);
+  QRandomGenerator random(11), same(11);
+  QStringList draws;
+  for (int i = 0; i < 3; ++i) draws << FormatTaskId(day, static_cast<int>(same.bounded(1000000)));
+  // Another day's ids do not count.
+  EXPECT_EQ(NewTaskId(day, {QString(draws[0]).replace(7, 1, u'8')}, random), draws[0]);
+  EXPECT_EQ(NewTaskId(day, {draws[1], draws[0]}, random), draws[2]);
+
+  QSet<QString> all_but_one;
+  for (int n = 0; n < 1000000; ++n) {
+    if (n != 999999) all_but_one.insert(FormatTaskId(day, n));
+  }
+  EXPECT_EQ(NewTaskId(day, all_but_one, random), FormatTaskId(day, 999999));
 }
 
 TEST(ClockReadings, TimeOfDayAndToday) {

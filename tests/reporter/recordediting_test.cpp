@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include "analysis/totals.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/recordid.h"
 #include "common/textcodec.h"
 #include "common/timetext.h"
 #include "core/daylog.h"
@@ -998,6 +1000,133 @@ TEST_F(RecordEditingTest, ARecordTakenOutOnDiskIsNeitherChangedNorDeleted) {
   EXPECT_EQ(Day(kMay3), mail);
   EXPECT_EQ(Ids(tables_.display_log).count("20040503000003"), 0);
   EXPECT_EQ(ValueOf(tables_.log_records, "20040503000003", "Name").toString(), "(no record)");
+}
+
+// Two records with one id (an older file, a repeated random part, or another
+// writer since the log was read): commands find a record by its id, so a
+// change or delete of one could hit the other. Nothing is written then, and
+// the tables go on showing what the files hold.
+TEST_F(RecordEditingTest, ARecordWhoseIdRepeatsIsNeitherChangedNorDeleted) {
+  const QString a = "20040503000001", b = "20040503000002";
+  const QByteArray mail = Line(kMay3, "9:00:00", "10:00:00", "1:00:00", "Mail", "Acme",
+                               a.toLatin1().constData(), 1250, kTabs);
+  const QByteArray logo = Line(kMay3, "11:00:00", "11:30:00", "0:30:00", "Logo", "Acme",
+                               b.toLatin1().constData(), 1250, kTabs);
+  const QByteArray call = Line(kMay3, "13:00:00", "14:00:00", "1:00:00", "Call", "Zed",
+                               a.toLatin1().constData(), 0, kTabs);
+  const QByteArray plan =
+      Line(kMay4, "8:00:00", "8:30:00", "0:30:00", "Plan", "Zed", "20040504000001", 0, kTabs);
+  // Written by another program after the log was read.
+  const QByteArray late3 = Line(kMay3, "16:00:00", "16:10:00", "0:10:00", "Late", "Zed",
+                                b.toLatin1().constData(), 0, kTabs);
+  const QByteArray late4 = Line(kMay4, "16:00:00", "16:10:00", "0:10:00", "Late", "Zed",
+                                b.toLatin1().constData(), 0, kTabs);
+  struct Case {
+    const char* what;
+    const char* name;  // the record under the cursor
+    bool group_view;
+    bool remove;
+    QDate to;                   // the date typed into the dialog
+    QByteArray later3, later4;  // appended by another writer after the read
+    int dialogs;
+  };
+  const Case cases[] = {
+      {"change the second", "Call", false, false, kMay3, {}, {}, 0},
+      {"change the first", "Mail", false, false, kMay3, {}, {}, 0},
+      {"change in the group view", "Call", true, false, kMay3, {}, {}, 0},
+      {"delete the second", "Call", false, true, kMay3, {}, {}, 0},
+      {"delete the first", "Mail", true, true, kMay3, {}, {}, 0},
+      {"change after a repeat on disk", "Logo", false, false, kMay3, late3, {}, 1},
+      {"delete after a repeat on disk", "Logo", false, true, kMay3, late3, {}, 0},
+      {"move to a day that took the id", "Logo", false, false, kMay4, {}, late4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(kMay3, mail + logo + call);
+    Put(kMay4, plan);
+    Start();
+    ShowDay(kMay3);
+    if (c.group_view) ShowGroups();
+    RecordTable& shown = editing_.shown();
+    for (shown.First(); !shown.Eof(); shown.Next()) {
+      if (shown.Value(QStringLiteral("Name")).toString() == c.name) break;
+    }
+    ASSERT_FALSE(shown.Eof());
+    const QString id = shown.Value(QStringLiteral("TaskId")).toString();
+    if (!c.later3.isEmpty()) Put(kMay3, mail + logo + call + c.later3);
+    if (!c.later4.isEmpty()) Put(kMay4, plan + c.later4);
+    const QByteArray may3 = Day(kMay3), may4 = Day(kMay4);
+    messages_.shown.clear();
+    dialog_.opened = 0;
+    dialog_.script = [&c](RecordDialogValues& values) {
+      values.date = c.to;
+      values.start = QTime(15, 0);
+      values.end = QTime(15, 45);
+      values.delta = QTime(0, 45);
+      values.task = "Typed";
+      return true;
+    };
+    if (c.remove) {
+      editing_.Delete1Click();
+    } else {
+      editing_.Edit1Click();
+    }
+    EXPECT_EQ(dialog_.opened, c.dialogs);
+    EXPECT_EQ(messages_.Texts(),
+              QStringList{QString("Another record has the same id %1, so the two cannot be told "
+                                  "apart. Nothing is %2.")
+                              .arg(id, c.remove ? "deleted" : "changed")});
+    EXPECT_EQ(Day(kMay3), may3);
+    EXPECT_EQ(Day(kMay4), may4);
+    // The tables hold what a new start reads.
+    ReporterTables restarted;
+    RecordingMessages quiet;
+    ASSERT_TRUE(ReporterStartup(folder_.path(), restarted, quiet).Run());
+    const auto records = [](const RecordTable& log) {
+      QStringList out;
+      for (int record = 0; record < log.record_count(); ++record) {
+        out << QString("%1 %2 %3 %4")
+                   .arg(log.Int(record, log_field::kRecordDate))
+                   .arg(log.Int(record, log_field::kTimeStart))
+                   .arg(log.Text(record, log_field::kName), log.Text(record, log_field::kTaskId));
+      }
+      out.sort();
+      return out;
+    };
+    EXPECT_EQ(records(tables_.log_records), records(restarted.log_records));
+  }
+}
+
+// The new record's id is none the day holds: not in the tables (a record
+// moved from another day keeps its id) and not in the file as it is now.
+TEST_F(RecordEditingTest, InsertDrawsAgainForAnIdTheDayOrTheTablesHold) {
+  QRandomGenerator random(5), same(5);
+  QStringList draws;
+  for (int i = 0; i < 4; ++i) draws << FormatTaskId(kMay3, static_cast<int>(same.bounded(1000000)));
+  const auto line = [](const QDate& date, const char* start, const char* name, const QString& id) {
+    return Line(date, start, "8:10:00", "0:10:00", name, "Zed", id.toLatin1().constData(), 0,
+                kTabs);
+  };
+  const QByteArray may3 = line(kMay3, "8:00:00", "Mail", draws[0]);
+  Put(kMay3, may3);
+  Put(kMay4, line(kMay4, "8:00:00", "Moved", draws[1]));
+  Start();
+  ShowDay(kMay3);
+  editing_.SetRandom(random);
+  const QByteArray later = line(kMay3, "7:00:00", "Late", draws[2]);  // another writer's
+  Put(kMay3, later + may3);
+  dialog_.script = [](RecordDialogValues& values) {
+    values.task = "New";
+    values.start = QTime(9, 0);
+    values.end = QTime(9, 10);
+    values.delta = QTime(0, 10);
+    return true;
+  };
+  editing_.Insert1Click();
+  EXPECT_EQ(Day(kMay3), later + may3 +
+                            Line(kMay3, "9:00:00", "9:10:00", "0:10:00", "New", "Zed",
+                                 draws[3].toLatin1().constData(), 0));
+  EXPECT_EQ(CursorId(), draws[3]);
 }
 
 TEST_F(RecordEditingTest, DeleteAndInsertGoIntoTheFileAsItIsNow) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "../support/fakeplanningui.h"
@@ -13,6 +14,7 @@
 #include "app/tracker.h"
 #include "common/atomicfile.h"
 #include "common/daylogrecord.h"
+#include "common/recordid.h"
 #include "common/timetext.h"
 
 namespace ravell {
@@ -366,6 +368,61 @@ TEST_F(LogEditTest, DeleteTellsTheNotesLinkAndSparesTheRunningRow) {
   EXPECT_EQ(Records().size(), 4);  // three closed rows and the running one
   EXPECT_EQ(log().FindTask("P", "B"), -1);
   EXPECT_EQ(log().Item(log().current_task).task, "E");
+}
+
+// A day log read at start may hold two rows with one id (an older file, a
+// repeated random part). Rows are edited by their place and the file is
+// written whole from the rows, so each command hits the row chosen.
+TEST_F(LogEditTest, RowsSharingAnIdAreChangedAndDeletedByTheirPlace) {
+  const auto line = [](const char* start, const char* end, const char* name) {
+    return ComposeDayLogRecord(
+        {2004, 3, 7, start, end, "0:30:00", name, "P", "20040307000001", 1000},
+        DayLogForm::kTracker);
+  };
+  struct Case {
+    int row;
+    bool remove;
+    QStringList records;  // "start name id" afterwards
+  };
+  const Case cases[] = {
+      {1, false, {"8:00:00 A 20040307000001", "10:00:00 Typed 20040307000001"}},
+      {0, false, {"9:00:00 B 20040307000001", "10:00:00 Typed 20040307000001"}},
+      {1, true, {"8:00:00 A 20040307000001"}},
+      {0, true, {"9:00:00 B 20040307000001"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.row << (c.remove ? " deleted" : " changed"));
+    tracker_.reset();
+    WriteFileAtomic(DayLogPath(folder_.path(), kDay),
+                    line("8:00:00", "8:30:00", "A") + line("9:00:00", "9:30:00", "B"));
+    Start();
+    ASSERT_EQ(Records(), (QStringList{"8:00:00 A 20040307000001", "9:00:00 B 20040307000001"}));
+    messages_.shown.clear();
+    ui_.record_answer = RecordFields{"P", "Typed", QTime(10, 0), QTime(10, 30)};
+    if (c.remove) {
+      edit().Delete2Click(c.row);
+    } else {
+      edit().Edit1Click(c.row);
+    }
+    EXPECT_EQ(Records(), c.records);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  }
+}
+
+// A new row never takes an id a row of the day holds: inserted by hand or
+// started, it draws again.
+TEST_F(LogEditTest, NewRowsDrawAgainForAnIdTheDayHolds) {
+  QRandomGenerator random(7), same(7);
+  QStringList draws;
+  for (int i = 0; i < 4; ++i) draws << FormatTaskId(kDay, static_cast<int>(same.bounded(1000000)));
+  log().SetRandom(random);
+  edit().InsertTask("P", "A", At(8, 0), At(8, 30), draws[0]);
+  edit().InsertTask("P", "X", At(8, 30), At(8, 40), draws[2]);
+  edit().InsertTask("P", "B", At(9, 0), At(9, 30));  // draws 0 (taken), then 1
+  tracker_->session().NewTask("P", "C");             // draws 2 (taken), then 3
+  QStringList ids;
+  for (int i = 0; i < log().row_count(); ++i) ids << log().Row(i).task_id;
+  EXPECT_EQ(ids, (QStringList{draws[0], draws[2], draws[1], draws[3]}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/money.h"
+#include "common/recordid.h"
 #include "common/timetext.h"
 #include "projectrates.h"
 
@@ -383,6 +384,12 @@ QStringList DayLog::InsertSavedTasks(const QList<SavedTask>& records, bool stop_
   emit RowsChanged();
   RecountTotalTime();
   return {};
+}
+
+QString DayLog::NewRowId(const QDate& date) const {
+  QSet<QString> taken;
+  for (const LogRow& row : rows_) taken.insert(row.task_id);
+  return NewTaskId(date, taken, *random_);
 }
 
 void DayLog::KeepRateOfNewRow(const LogRow& row) {

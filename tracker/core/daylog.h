@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -67,6 +68,10 @@ class DayLog : public QObject {
   // row without a start (the running row, an empty log) ends the search.
   // Throws ConvertError for a row whose start does not parse.
   int FindPlace(DateTime start) const;
+  // An id for a new row of the date that no row of the log holds.
+  QString NewRowId(const QDate& date) const;
+  // Tests draw ids from a seeded generator.
+  void SetRandom(QRandomGenerator& random) { random_ = &random; }
   // Empties log and task list (midnight).
   void Clear();
 
@@ -152,6 +157,7 @@ class DayLog : public QObject {
 
  private:
   const ProjectRates& projects_;
+  QRandomGenerator* random_ = QRandomGenerator::global();
   QList<LogRow> rows_;
   QList<TaskItem> items_;
   // By record id: the project and rate a record was last saved with.

@@ -4,7 +4,6 @@
 
 #include "common/error.h"
 #include "common/messages.h"
-#include "common/recordid.h"
 #include "common/timetext.h"
 #include "daylog.h"
 #include "daystore.h"
@@ -79,7 +78,7 @@ int LogEdit::InsertTask(const QString& project_text, const QString& task_text, D
                         DateTime end, const QString& given_task_id,
                         std::optional<DateTime> duration) {
   DayLog& log = log_;
-  const QString task_id = given_task_id.isEmpty() ? NewTaskId(LogDay()) : given_task_id;
+  const QString task_id = given_task_id.isEmpty() ? log.NewRowId(LogDay()) : given_task_id;
   const QString task = TaskOrDefault(task_text);
   const QString project = ProjectOrDefault(project_text);
   const LogRow record{duration ? TimeFrameText(start, end, *duration) : TimeFrameText(start, end),

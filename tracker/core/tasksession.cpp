@@ -111,7 +111,7 @@ void TaskSession::StartTask(const QString& project_text, const QString& name_tex
     log.AppendRow(LogRow{});
   }
   const int last = log.row_count() - 1;
-  log.SetRow(last, {OpenTimeFrameText(now.local), name, project, NewTaskId(DateOf(now.local))});
+  log.SetRow(last, {OpenTimeFrameText(now.local), name, project, log.NewRowId(DateOf(now.local))});
   if (ui_) ui_->FocusLogRow(last);
   log.interval_start = now;
   log.last_save_time = now;
@@ -203,13 +203,13 @@ void TaskSession::PauseOrResume(const PauseAnswer* given) {
           answer.task.isEmpty() ? QStringLiteral("Working at project") : answer.task;
       const QString project =
           answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
-      log.SetRow(last, {QString(), task, project, NewTaskId(log_date_)});
+      log.SetRow(last, {QString(), task, project, log.NewRowId(log_date_)});
       const DateTime pause_start = log.interval_start.local;
       StartTask(answer.project, answer.task, true, clock_.Read());
       const int now_last = log.row_count() - 1;
       const LogRow pause_row = log.Row(now_last - 1);
       log.SetRow(now_last, {log.Row(now_last).time_frame, before.task, before.project,
-                            NewTaskId(DateOf(log.interval_start.local))});
+                            log.NewRowId(DateOf(log.interval_start.local))});
       // Records inserted during the pause that start after it stay after it.
       const int place = log.FindPlace(pause_start);
       if (place < now_last - 1) log.MoveRow(now_last - 1, place);
@@ -226,7 +226,7 @@ void TaskSession::PauseOrResume(const PauseAnswer* given) {
     }
     case kSkipThisTime: {
       log.SetRow(last, {OpenTimeFrameText(answered.local), before.task, before.project,
-                        NewTaskId(DateOf(answered.local))});
+                        log.NewRowId(DateOf(answered.local))});
       log.interval_start = answered;
       // The running row is saved from its start on, never from before it.
       log.last_save_time = answered;
@@ -236,7 +236,7 @@ void TaskSession::PauseOrResume(const PauseAnswer* given) {
     }
     default:  // Cancel pause: the pause counts as work on the task before it.
       log.SetRow(last, {OpenTimeFrameText(log.interval_start.local), before.task, before.project,
-                        NewTaskId(DateOf(log.interval_start.local))});
+                        log.NewRowId(DateOf(log.interval_start.local))});
       log.last_save_time = log.interval_start;
       log.SetTotalTask(before.project, before.task);
       SetTray(TrayImage::kRunning);
@@ -271,7 +271,7 @@ void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& 
       const QString project =
           answer.project.isEmpty() ? QStringLiteral("Undefined project") : answer.project;
       log.SetRow(last, {OpenTimeFrameText(log.interval_start.local), task, project,
-                        NewTaskId(DateOf(log.interval_start.local))});
+                        log.NewRowId(DateOf(log.interval_start.local))});
       log.last_save_time = log.interval_start;
       log.SetTotalTask(project, task);
       SetTray(TrayImage::kRunning);
@@ -286,7 +286,7 @@ void TaskSession::ResolvePauseOnNewDay(const PauseAnswer& answer, const LogRow& 
     }
     default:  // Cancel: the pause was work on the task before it.
       log.SetRow(last, {OpenTimeFrameText(log.interval_start.local), before.task, before.project,
-                        NewTaskId(DateOf(log.interval_start.local))});
+                        log.NewRowId(DateOf(log.interval_start.local))});
       log.last_save_time = log.interval_start;
       log.SetTotalTask(before.project, before.task);
       SetTray(TrayImage::kRunning);
