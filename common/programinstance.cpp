@@ -64,7 +64,8 @@ void ProgramInstance::StopListening() {
   server_ = -1;
   const QByteArray path = QFile::encodeName(SocketPath());
   struct stat st;
-  if (::lstat(path.constData(), &st) == 0 && static_cast<quint64>(st.st_ino) == server_inode_) {
+  if (::lstat(path.constData(), &st) == 0 && static_cast<quint64>(st.st_ino) == server_inode_ &&
+      static_cast<quint64>(st.st_dev) == server_device_) {
     ::unlink(path.constData());
   }
 }
@@ -160,6 +161,7 @@ void ProgramInstance::Listen() {
   }
   server_ = fd;
   server_inode_ = static_cast<quint64>(st.st_ino);
+  server_device_ = static_cast<quint64>(st.st_dev);
   accepting_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(accepting_, &QSocketNotifier::activated, this, &ProgramInstance::Accept);
 }

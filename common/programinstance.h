@@ -72,7 +72,9 @@ class ProgramInstance : public QObject {
   // A plain Unix socket: the Qt classes for one would load a network
   // library (and what it needs) into every start for this alone.
   int server_ = -1;
-  quint64 server_inode_ = 0;  // its file, removed at the end only while still ours
+  // Its file, removed at the end only while still ours.
+  quint64 server_inode_ = 0;
+  quint64 server_device_ = 0;
   QSocketNotifier* accepting_ = nullptr;
   bool pending_ = false;
 };
