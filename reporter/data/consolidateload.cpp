@@ -456,7 +456,7 @@ Consolidation ConsolidateAndLoad(const QString& program_folder, const DayLogList
   } catch (const FileError& error) {
     write_error = error.message();
   }
-  const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
+  const QByteArray head = kTotalHead, tail = kTotalTail;
   write(head);
   qsizetype offset = head.size();
 
@@ -569,7 +569,7 @@ std::optional<Consolidation> ContinueConsolidation(const QString& program_folder
       old_load.decoded_in_source.size() != static_cast<size_t>(old_sources.size())) {
     return std::nullopt;
   }
-  const QByteArray head = "<RAVTotal>\r\n", tail = "</RAVTotal>\r\n";
+  const QByteArray head = kTotalHead, tail = kTotalTail;
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");
 
   // The kept files' bytes are taken from the ravtotal.xml the snapshot was

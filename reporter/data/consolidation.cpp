@@ -364,7 +364,7 @@ Consolidation ConsolidateListed(const QString& program_folder, const DayLogListi
   Consolidation result;
   NotingMessages noting(messages);
   ProgressMeter meter(progress, listing.count);
-  result.bytes += "<RAVTotal>\r\n";
+  result.bytes += kTotalHead;
   LogScan copying;
   copying.count_only = false;
   copying.out = &result.bytes;
@@ -373,7 +373,7 @@ Consolidation ConsolidateListed(const QString& program_folder, const DayLogListi
   copying.copied = &result.sources;
   result.files = CopyDayLogFiles(listing.found, &copying);
   result.lines = copying.lines;
-  result.bytes += "</RAVTotal>\r\n";
+  result.bytes += kTotalTail;
   meter.Finish();
 
   const QString path = program_folder + QStringLiteral("/ravtotal.xml");

@@ -125,6 +125,10 @@ void ShowNoLogFiles(MessageBoxes& messages, StartupProgress* progress);
 Consolidation ConsolidateDayLogs(const QString& program_folder, MessageBoxes& messages,
                                  StartupProgress* progress);
 
+// What ravtotal.xml holds before and after the day logs' bytes.
+inline constexpr char kTotalHead[] = "<RAVTotal>\r\n";
+inline constexpr char kTotalTail[] = "</RAVTotal>\r\n";
+
 inline constexpr char kNoLogFilesText[] =
     "Log records files not found. Please, strat at least one task before.";
 
