@@ -463,5 +463,29 @@ TEST_F(RecoveryTest, AutoSaveSwitchedOnWhileRunningNeedsNoRestart) {
   EXPECT_TRUE(Records(kDay)[0].startsWith("9:00:00-9:06:01 (0:06:01) Design"));
 }
 
+// A day whose file holds records before the tracker reaches it (one the
+// reporter put on it beforehand): going on past midnight, the tracker takes
+// them in, and its saves keep them beside the part after midnight.
+TEST_F(RecoveryTest, ADayReachedAtMidnightKeepsTheRecordsItsFileHeld) {
+  const QDate next = kDay.addDays(1);
+  const QByteArray plan = DayLogLine(next, "8:00:00", "9:00:00", "1:00:00", "Plan", "Acme",
+                                     "20040308000001", "0", false);
+  WriteFileAtomic(DayLogPath(folder_.path(), next), plan);
+  Start(kDay, QTime(23, 0));
+  session().NewTask("Acme", "Design");
+  Tick(QTime(23, 59, 59));
+  clock_.Set(next, QTime(0, 0, 5));
+  tracker_->Timer1Timer();
+  clock_.Set(next, QTime(0, 10, 0));
+  session().StopButtonClick();
+  const QStringList records = Records(next);
+  ASSERT_EQ(records.size(), 2) << records.join(" | ").toStdString();
+  // Its own record as it was, then the part run since midnight.
+  EXPECT_EQ(records[0], "8:00:00-9:00:00 (1:00:00) Plan Acme 20040308000001");
+  EXPECT_TRUE(records[1].startsWith("0:00:00-0:10:00 (0:10:00) Design Acme"))
+      << records[1].toStdString();
+  EXPECT_TRUE(Records(kDay)[0].startsWith("23:00:00-")) << Records(kDay)[0].toStdString();
+}
+
 }  // namespace
 }  // namespace ravell

@@ -121,16 +121,7 @@ void Tracker::FillDay() {
       if (!refused.isEmpty()) ShowError(refused.first());
     } else if (storage_target_ == StorageTarget::kLog) {
       const QString path = DayLogFilePath();
-      const DayLogLoad load = FillDayLog(path, day_log_, env_.clock->TodayDate());
-      if (!load.problems.isEmpty()) {
-        QString text =
-            QStringLiteral("Some records of the day log file %1 could not be read whole:\n%2")
-                .arg(path, load.problems.join(QLatin1Char('\n')));
-        if (!load.backup_path.isEmpty()) {
-          text += QStringLiteral("\nThe original file is kept as %1.").arg(load.backup_path);
-        }
-        env_.messages->Show(text, QString(), MsgIcon::kWarning);
-      }
+      ShowLoadProblems(path, FillDayLog(path, day_log_, env_.clock->TodayDate()));
     }
   } catch (const Error& e) {
     ShowError(e.message());
@@ -203,9 +194,23 @@ void Tracker::SaveToXML(const QDate& day) {
   day_log_.KeepWrittenRates();
 }
 
-void Tracker::CreateDayLogIfMissing(const QDate& day) {
+void Tracker::BeginDayLog(const QDate& day) {
   const QString path = DayLogPath(env_.program_folder, day);
-  if (!QFileInfo::exists(path)) WriteFileAtomic(path, QByteArray());
+  if (!QFileInfo::exists(path)) {
+    WriteFileAtomic(path, QByteArray());
+    return;
+  }
+  ShowLoadProblems(path, FillDayLog(path, day_log_, day));
+}
+
+void Tracker::ShowLoadProblems(const QString& path, const DayLogLoad& load) {
+  if (load.problems.isEmpty()) return;
+  QString text = QStringLiteral("Some records of the day log file %1 could not be read whole:\n%2")
+                     .arg(path, load.problems.join(QLatin1Char('\n')));
+  if (!load.backup_path.isEmpty()) {
+    text += QStringLiteral("\nThe original file is kept as %1.").arg(load.backup_path);
+  }
+  env_.messages->Show(text, QString(), MsgIcon::kWarning);
 }
 
 void Tracker::WritePlans() {

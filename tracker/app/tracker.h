@@ -21,6 +21,8 @@
 
 namespace ravell {
 
+struct DayLogLoad;
+
 // What the tracker needs from the outside world; tests hand in fakes.
 struct TrackerEnvironment {
   QString program_folder;
@@ -60,7 +62,7 @@ class Tracker : public DayStore {
   // Rewrites the day log file of the day the log holds; throws FileError.
   void SaveToXML(const QDate& day) override;
   // A new day's file starts empty; an existing file is never truncated.
-  void CreateDayLogIfMissing(const QDate& day) override;
+  void BeginDayLog(const QDate& day) override;
   // plans.lst from the task list; throws FileError.
   void WritePlans();
   // The projects the task dialog offers (it appends "Undefined"): none in
@@ -121,6 +123,8 @@ class Tracker : public DayStore {
   void NotesFailed(const QString& text);
 
   void ShowError(const QString& text);
+  // What a day log's loading could not take, said once.
+  void ShowLoadProblems(const QString& path, const DayLogLoad& load);
   // Sends the queue; a failure is reported and what failed stays queued.
   void SendNotesRecords();
 

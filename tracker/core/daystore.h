@@ -22,8 +22,10 @@ class DayStore {
   virtual bool WritesDayLog() const = 0;
   // Rewrites the day log file of the day the log holds; throws FileError.
   virtual void SaveToXML(const QDate& day) = 0;
-  // A new day's file starts empty; an existing file is never truncated.
-  virtual void CreateDayLogIfMissing(const QDate& day) = 0;
+  // The log (just emptied) begins the day: a new day's file starts empty; a
+  // file the day has already (a record put on it beforehand) is loaded, so
+  // the next save keeps its records. Never truncates a file.
+  virtual void BeginDayLog(const QDate& day) = 0;
   // A record's change for the Notes link; a refusal is reported, not thrown.
   virtual void SaveRecordToNotes(const QString& task, const QString& project,
                                  const QString& task_id, DateTime time_start,

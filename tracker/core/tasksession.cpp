@@ -504,16 +504,16 @@ void TaskSession::RolloverDay(const Moment* resume_at, QDate to_day) {
     StopAt(midnight);
   }
   log.Clear();
-  log.RecountTotalTime();
-  log.RecountTotalRate();
   log_date_ = today;
   if (store_.storage_target() == StorageTarget::kLog) {
     try {
-      store_.CreateDayLogIfMissing(today);
+      store_.BeginDayLog(today);
     } catch (const Error& e) {
       messages_.Show(e.message(), QString(), MsgIcon::kError);
     }
   }
+  log.RecountTotalTime();
+  log.RecountTotalRate();
   if (!task.isEmpty() && !project.isEmpty()) {
     // Goes on from today's start: the midnight just passed, or after a longer
     // sleep the last one (a row cannot span a whole day).
