@@ -409,20 +409,22 @@ bool RecordEditing::ShowRepeated(const QString& task_id, const char* not_done, b
   return repeated;
 }
 
-QSet<QString> RecordEditing::TakenIds(const DayOnDisk& day) const {
-  // Every id the tables hold: a record moved to another day keeps its id.
+QSet<QString> RecordEditing::TakenIds(const DayOnDisk& day, const QDate& date) const {
+  // Only ids of the date can meet a new one: those the tables hold (a record
+  // moved to another day keeps its id) and every record the loader reads
+  // from the file, in readable units or not.
+  const QString prefix = FormatTaskId(date, 0).chopped(6);
   QSet<QString> taken;
-  const RecordTable& log = tables_.log_records;
-  for (int record = 0; record < log.record_count(); ++record) {
-    taken.insert(TextOf(log, record, log_field::kTaskId));
-  }
-  // Every record the loader reads from the file, in readable units or not.
+  const auto take = [&](const RecordTable& table) {
+    for (int record = 0; record < table.record_count(); ++record) {
+      const QString id = TextOf(table, record, log_field::kTaskId);
+      if (id.startsWith(prefix)) taken.insert(id);
+    }
+  };
+  take(tables_.log_records);
   ReporterTables file;
   LoadDayFileRecords(day.now.bytes, file.log_records);
-  const RecordTable& read = file.log_records;
-  for (int record = 0; record < read.record_count(); ++record) {
-    taken.insert(TextOf(read, record, log_field::kTaskId));
-  }
+  take(file.log_records);
   return taken;
 }
 
@@ -611,7 +613,7 @@ void RecordEditing::Insert1Click() {
   std::optional<DayOnDisk> day = CheckDay(values.date);
   if (!day) return;
 
-  const QString new_id = NewTaskId(values.date, TakenIds(*day), *random_);
+  const QString new_id = NewTaskId(values.date, TakenIds(*day, values.date), *random_);
   StoreValues(log, log.Append(), values, new_id);
   log.Post();
   const int inserted = log.record_count() - 1;

@@ -178,7 +178,7 @@ class RecordEditing {
                             bool want_free = false);
   bool ShowRepeated(const QString& task_id, const char* not_done, bool repeated);
   // The ids a new record of the day must not take.
-  QSet<QString> TakenIds(const DayOnDisk& day) const;
+  QSet<QString> TakenIds(const DayOnDisk& day, const QDate& date) const;
   // True when the file was read again and another writer took the record out.
   bool Gone(const DayOnDisk& day, const QString& task_id) const;
   // One change to the file as found; none, after telling the user, when it
