@@ -81,7 +81,7 @@ QString StartSnapshotPath(const QString& program_folder) {
 }
 
 void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
-                        const RecordTable& log_records) {
+                        const RecordTable& log_records, qint64 read_ns) {
   AtomicFileWriter file(path);
   file.Append(kMagic, sizeof kMagic);
   RawWriter out(file);
@@ -101,7 +101,7 @@ void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
     WriteStat(out, source.stat);
     out.Value<qint32>(source.lines);
     out.Value<quint8>(source.alone);
-    out.Value<quint8>(source.steady);
+    out.Value<quint8>(Vouches(source, read_ns));
   }
   out.Value<qint32>(snapshot.load.records);
   out.Value<qint32>(snapshot.load.skipped);

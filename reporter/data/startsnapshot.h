@@ -34,10 +34,23 @@ struct StartSnapshot {
 
 QString StartSnapshotPath(const QString& program_folder);
 
+// A file changed within this many nanoseconds of being read may change again
+// without its times telling: no snapshot vouches for it.
+inline constexpr qint64 kSettledNs = 2'000'000'000;
+
+// Whether a snapshot may vouch for a file the files were read at `read_ns`
+// (not when the snapshot is written): read whole and unchanged meanwhile,
+// and settled by then; one written again within the same tick of the file
+// system's clock could keep its size and times.
+inline bool Vouches(const ConsolidatedFile& file, qint64 read_ns) {
+  return file.steady && file.stat.mtime_ns < read_ns - kSettledNs;
+}
+
 // Writes the snapshot of a complete consolidation and its loaded table as
-// it is composed, atomically; throws FileError.
+// it is composed, atomically, vouching for the files read at `read_ns` as
+// Vouches tells; throws FileError.
 void WriteStartSnapshot(const QString& path, const StartSnapshot& snapshot,
-                        const RecordTable& log_records);
+                        const RecordTable& log_records, qint64 read_ns);
 
 // Reads a snapshot file into `snapshot` and the table as it goes, and checks
 // it against the listing and ravtotal.xml as they are now. False, with the
@@ -50,9 +63,5 @@ bool ReadStartSnapshot(const QString& path, const DayLogListing& listing, const 
                        StartSnapshot* snapshot, RecordTable& log_records,
                        const std::function<void(bool unchanged)>& compared = nullptr,
                        bool in_part = false);
-
-// A file changed within this many nanoseconds of being read may change again
-// without its times telling: no snapshot is kept of it.
-inline constexpr qint64 kSettledNs = 2'000'000'000;
 
 }  // namespace ravell

@@ -388,19 +388,13 @@ void ReporterStartup::WriteDeferredSnapshot() {
 
 void ReporterStartup::KeepSnapshot(bool complete, const StartSnapshot& snapshot, qint64 read_ns) {
   const QString path = StartSnapshotPath(program_folder_);
-  // Trusted only for files that had settled when they were read (not when
-  // the snapshot is written): one written again within the same tick of
-  // the file system's clock could keep its size and times. Those that had
-  // not (today's, just saved) are read again next time.
-  StartSnapshot kept = snapshot;
-  for (ConsolidatedFile& file : kept.sources) {
-    file.steady = file.steady && file.stat.mtime_ns < read_ns - kSettledNs;
-  }
-  const bool trusted =
-      use_snapshot_ && complete && !kept.sources.isEmpty() && kept.sources[0].steady;
+  // Files it cannot vouch for (today's, just saved) are read again next
+  // time; kept at all only while it vouches for the first.
+  const bool trusted = use_snapshot_ && complete && !snapshot.sources.isEmpty() &&
+                       Vouches(snapshot.sources[0], read_ns);
   try {
     if (trusted) {
-      WriteStartSnapshot(path, kept, tables_.log_records);
+      WriteStartSnapshot(path, snapshot, tables_.log_records, read_ns);
     } else if (QFileInfo::exists(path)) {
       QFile::remove(path);
     }
