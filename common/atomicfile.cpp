@@ -136,20 +136,19 @@ std::set<FileId> OpenFiles() {
 
 }  // namespace
 
-QStringList RemoveStaleTemporaries(const QString& folder, const QRegularExpression& file_names,
-                                   const QDateTime& started, bool recursive) {
+QStringList RemoveStaleTemporaries(const QStringList& paths, const QRegularExpression& file_names,
+                                   const QDateTime& started) {
   static const QRegularExpression kTemporary(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
   QStringList candidates;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                  recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info = it.fileInfo();
-    const QRegularExpressionMatch match = kTemporary.match(info.fileName());
-    if (!match.hasMatch() || info.isSymLink() || !info.isFile()) continue;
+  for (const QString& path : paths) {
+    // By name first: only a temporary's own file is looked at.
+    const QRegularExpressionMatch match = kTemporary.match(path.mid(path.lastIndexOf(u'/') + 1));
+    if (!match.hasMatch()) continue;
     const QString name = match.captured(1);
     const QRegularExpressionMatch own = file_names.match(name);
     if (!own.hasMatch() || own.capturedLength() != name.size()) continue;
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) continue;
     // A temporary of the other program may be on its way to its name just now.
     if (info.lastModified() >= started) continue;
     candidates << path;
@@ -164,6 +163,15 @@ QStringList RemoveStaleTemporaries(const QString& folder, const QRegularExpressi
     if (QFile::remove(path)) removed << path;
   }
   return removed;
+}
+
+QStringList RemoveStaleTemporaries(const QString& folder, const QRegularExpression& file_names,
+                                   const QDateTime& started, bool recursive) {
+  QStringList paths;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                  recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) paths << it.next();
+  return RemoveStaleTemporaries(paths, file_names, started);
 }
 
 }  // namespace ravell

@@ -59,5 +59,8 @@ void IgnoreFileSizeSignal();
 // process that owns the folder's files may call it. Returns the removed paths.
 QStringList RemoveStaleTemporaries(const QString& folder, const QRegularExpression& file_names,
                                    const QDateTime& started, bool recursive = false);
+// The same for the files at `paths` (found by a walk made anyway).
+QStringList RemoveStaleTemporaries(const QStringList& paths, const QRegularExpression& file_names,
+                                   const QDateTime& started);
 
 }  // namespace ravell

@@ -27,8 +27,8 @@ struct ReporterEnvironment {
   // On: the Log folder is listed and an unchanged one's snapshot loaded on a
   // thread from construction on, while the windows are built.
   bool load_early = false;
-  // Valid: day log temporaries left from before it are removed before the
-  // Log folder is listed (only the process that owns the folder may).
+  // Valid: day log temporaries left from before it, found by the Log
+  // folder's listing, are removed (only the process that owns the folder may).
   QDateTime temporaries_before;
   // The Log folder's listing, begun before the windows (with load_early).
   std::shared_ptr<EarlyListing> early_listing;

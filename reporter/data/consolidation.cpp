@@ -216,6 +216,12 @@ bool EndsWithTl(const char* name) {
   return n >= 3 && name[n - 3] == '.' && (name[n - 2] | 0x20) == 't' && (name[n - 1] | 0x20) == 'l';
 }
 
+// "<day log>.XXXXXX": what a save killed before its rename leaves.
+bool MayBeDayLogTemporary(const char* name) {
+  const size_t n = std::strlen(name);
+  return n > 10 && name[n - 7] == '.' && std::memcmp(name + n - 10, ".tl", 3) == 0;
+}
+
 // One pass over a folder's entries, each kind in name order, looking at no
 // more than it must: the entry's type mostly comes with its name, and only
 // day logs are looked at (their stamps decide whether the snapshot may be
@@ -253,6 +259,12 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
     bool folder_entry = entry->d_type == DT_DIR;
     bool link = entry->d_type == DT_LNK;
     const bool day_log = EndsWithTl(name);
+    if (!day_log && !folder_entry && MayBeDayLogTemporary(name)) {
+      const QString decoded = QFile::decodeName(name);
+      if (QFile::encodeName(decoded) == QByteArrayView(name))
+        scan->temporaries << folder + u'/' + decoded;
+      continue;
+    }
     if (!day_log && !folder_entry && !link && entry->d_type != DT_UNKNOWN) continue;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat st;
@@ -350,6 +362,7 @@ DayLogListing ListDayLogs(const QString& program_folder, MessageBoxes& messages)
   DayLogListing listing;
   listing.count = ScanLogFolder(program_folder + QStringLiteral("/Log"), &counting);
   listing.found = std::move(counting.found);
+  listing.temporaries = std::move(counting.temporaries);
   listing.complete = !noting.shown;
   return listing;
 }

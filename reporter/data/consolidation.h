@@ -77,6 +77,7 @@ struct LogScan {
   QSet<QString> visited;        // folders already walked (a linked folder may loop)
   QList<LogFolderFiles> found;  // filled while counting, so copying need not walk again
   QList<ConsolidatedFile>* copied = nullptr;  // when copying: each file's place in out
+  QStringList temporaries;  // paths that may be left by a save killed before its rename
 };
 
 // Day log files ("*.tl") in every folder below `folder`, at any depth, not in
@@ -110,7 +111,8 @@ struct Consolidation {
 struct DayLogListing {
   int count = 0;
   QList<LogFolderFiles> found;
-  bool complete = false;  // no folder was reported
+  bool complete = false;    // no folder was reported
+  QStringList temporaries;  // paths that may be left by a save killed before its rename
 };
 DayLogListing ListDayLogs(const QString& program_folder, MessageBoxes& messages);
 // Copies the listed files into ravtotal.xml (count > 0).

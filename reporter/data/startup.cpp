@@ -141,11 +141,13 @@ void ReporterStartup::StartEarly() {
   if (listed && listed->program_folder() != program_folder_) listed.reset();
   early_thread_ = std::thread([this, listed = std::move(listed)] {
     Early early;
+    std::optional<QStringList> temporaries;
     try {
       std::optional<DayLogListing> taken;
       if (listed) taken = listed->Take();
       const DayLogListing listing =
           taken ? std::move(*taken) : ListDayLogs(program_folder_, early.held);
+      temporaries = listing.temporaries;
       // A listing that had something to say (not complete) is made again
       // by Run, where it is said as it happens.
       if (listing.complete && listing.count > 0) {
@@ -158,7 +160,7 @@ void ReporterStartup::StartEarly() {
       early = Early();
     }
     try {
-      RemoveStaleDayLogTemporaries();
+      if (temporaries) RemoveStaleDayLogTemporaries(*temporaries);
     } catch (...) {
       // Left for the next start.
     }
@@ -170,13 +172,12 @@ void ReporterStartup::StartEarly() {
   });
 }
 
-void ReporterStartup::RemoveStaleDayLogTemporaries() {
+void ReporterStartup::RemoveStaleDayLogTemporaries(const QStringList& listed) {
   if (!temporaries_before_.isValid()) return;
   // They never match "*.tl": no listing takes them, so they need not hold
   // the records back.
-  ravell::RemoveStaleTemporaries(program_folder_ + QStringLiteral("/Log"),
-                                 QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")),
-                                 temporaries_before_, true);
+  ravell::RemoveStaleTemporaries(listed, QRegularExpression(QStringLiteral("\\d+_\\d+_\\d+\\.tl")),
+                                 temporaries_before_);
   temporaries_before_ = QDateTime();
 }
 
@@ -206,7 +207,6 @@ std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
 bool ReporterStartup::Run() {
   if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
   const std::optional<Early> early = TakeEarly();
-  RemoveStaleDayLogTemporaries();
   if (early && early->loaded) {
     // The load's messages in the order they came, now that they can be shown.
     for (const HeldMessages::Said& said : early->held.said) {
@@ -214,6 +214,7 @@ bool ReporterStartup::Run() {
     }
   } else {
     const DayLogListing listing = ListDayLogs(program_folder_, *messages_);
+    RemoveStaleDayLogTemporaries(listing.temporaries);
     if (listing.count == 0) {
       result_ = StartupResult();
       tables_.log_records.Clear();

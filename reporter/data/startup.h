@@ -118,8 +118,9 @@ class ReporterStartup {
 
  private:
   void ComposeNotes();
-  // Day log temporaries left by a process killed while it saved.
-  void RemoveStaleDayLogTemporaries();
+  // Day log temporaries left by a process killed while it saved, of those
+  // the Log folder's listing found.
+  void RemoveStaleDayLogTemporaries(const QStringList& listed);
   // The records of the Log folder's files as they were from the snapshot;
   // false when it cannot be trusted or holds none of them as they are.
   bool ReadSnapshot(const DayLogListing& listing, StartSnapshot* snapshot,

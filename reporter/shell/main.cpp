@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   // The progress window comes first and stays the main window: closing the
   // main window closes it, which ends the program.
   ravell::ProgressWindow progress;
-  // The window's records start loading as it is built, the day logs'
-  // temporaries removed first.
+  // The window's records start loading as it is built; the day logs'
+  // temporaries that the listing finds are removed once they are in.
   ravell::ReporterWindow window(
       {program_folder, nullptr, nullptr, true, started, std::move(early_listing)}, nullptr,
       ravell::ReporterWindow::Parts::kWithRecords);

@@ -462,13 +462,18 @@ TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedAtStart) {
     const QString stale = dir_.path() + "/Log/2024/1/2024_1_2.tl.AbCdEf";
     const QString fresh = dir_.path() + "/Log/2024/1/2024_1_3.tl.GhIjKl";
     Put("Log/2024/1/2024_1_3.tl.GhIjKl", kReporterLine);
+    // Beside the year folders too, and not taken for anyone else's file.
+    const QString stale_at_top = dir_.path() + "/Log/2024_1_4.tl.MnOpQr";
+    const QString other = dir_.path() + "/Log/2024/1/notes.tl.StUvWx";
+    Put("Log/2024_1_4.tl.MnOpQr", kReporterLine);
+    Put("Log/2024/1/notes.tl.StUvWx", kReporterLine);
     const auto set_time = [](const QString& path, int seconds_from_now) {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
       ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_from_now),
                                    QFileDevice::FileModificationTime));
     };
-    set_time(stale, -60);
+    for (const QString& old : {stale, stale_at_top, other}) set_time(old, -60);
     set_time(fresh, 60);
     const QDateTime started = QDateTime::currentDateTimeUtc();
     ReporterTables tables;
@@ -477,7 +482,9 @@ TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedAtStart) {
     if (early) startup.StartEarly();
     ASSERT_TRUE(startup.Run());
     EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(stale_at_top));
     EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(other));
     EXPECT_EQ(tables.log_records.record_count(), 1);
   }
 }
