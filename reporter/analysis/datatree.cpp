@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 
 #include "data/logtables.h"
 
@@ -69,7 +70,11 @@ void DataTreeModel::Build(RecordTable& display_log, int levels, const QString& r
     const std::vector<int>& view = display_log.ViewRecords();
     // The first level whose group begins at each record; every deeper one
     // begins there too.
-    const std::vector<int> starts = display_log.GroupStartLevels();
+    const std::vector<int>& starts = display_log.GroupStartLevels();
+    // Counted first: growing a vector of tens of thousands of nodes moves each many times.
+    size_t count = 1;
+    for (const int start : starts) count += static_cast<size_t>(std::max(0, deepest - start + 1));
+    nodes_.reserve(count);
     const QLocale locale;
     for (size_t i = 0; i < view.size(); ++i) {
       const int record = view[i];

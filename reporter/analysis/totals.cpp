@@ -151,7 +151,7 @@ TotalsResult SetTasksTotal(ReporterTables& tables, int node_level, const QString
   totals.DisableControls();
   totals.Clear();
   const std::vector<int>& view = display.ViewRecords();
-  const std::vector<int> starts = display.GroupStartLevels();
+  const std::vector<int>& starts = display.GroupStartLevels();
   const QString time_sum = QStringLiteral("SumTime%1").arg(level);
   const QString rate_sum = QStringLiteral("SumRate%1").arg(level);
   qint64 first_day = 0, last_day = 0;

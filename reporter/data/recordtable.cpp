@@ -433,7 +433,9 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
         keyed[r].first = (keyed[r].first << width) | part;
       }
     }
-    SortByKey(keyed, bits);
+    // A table copied in this order (the display of every record, grouped
+    // as the log is kept) needs no sort.
+    if (!std::is_sorted(keyed.begin(), keyed.end())) SortByKey(keyed, bits);
     for (int r = 0; r < records_; ++r) order.records[static_cast<size_t>(r)] = keyed[r].second;
   } else {
     std::stable_sort(order.records.begin(), order.records.end(), [&](int a, int b) {
@@ -604,6 +606,7 @@ void RecordTable::SetFiltered(bool on) {
 void RecordTable::InvalidateView() {
   view_valid_ = false;
   prefix_.clear();
+  group_starts_.reset();
 }
 
 void RecordTable::InvalidateRecords() {
@@ -749,11 +752,12 @@ bool RecordTable::IsFirstInGroup(int level) const {
   return !SameGroup(view[static_cast<size_t>(pos_) - 1], view[static_cast<size_t>(pos_)], level);
 }
 
-std::vector<int> RecordTable::GroupStartLevels() const {
+const std::vector<int>& RecordTable::GroupStartLevels() const {
   const std::vector<int>& view = ViewRecords();
+  if (group_starts_) return *group_starts_;
   const KeyOrder* order = Active();
   const int fields = order ? static_cast<int>(order->fields.size()) : 0;
-  std::vector<int> levels(view.size(), fields + 1);
+  std::vector<int>& levels = group_starts_.emplace(view.size(), fields + 1);
   if (!view.empty()) levels[0] = 1;
   // From the last key field to the first, so the first that differs stays.
   // Equal texts share one id, so ids tell texts apart as their ranks do.

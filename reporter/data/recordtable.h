@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ravell {
@@ -220,7 +221,8 @@ class RecordTable {
   // which it differs from the record before it; 1 for the first record, one
   // more than the key's fields when it agrees on all. So the record at
   // position p is the first of its group at level L when the value is <= L.
-  std::vector<int> GroupStartLevels() const;
+  // Kept until the view changes.
+  const std::vector<int>& GroupStartLevels() const;
 
   // Group sums: the sum of a field over the current record's group at a level
   // of the active order (0: the whole view); records without a value add 0.
@@ -404,6 +406,7 @@ class RecordTable {
   mutable bool view_valid_ = false;
   mutable std::vector<int> view_;
   mutable std::map<int, std::vector<double>> prefix_;  // running sums per field
+  mutable std::optional<std::vector<int>> group_starts_;
   mutable int pos_ = 0;
   // The record to find again when the view is rebuilt; -1: keep the position.
   mutable int follow_record_ = -1;

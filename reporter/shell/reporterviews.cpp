@@ -264,8 +264,10 @@ void ReporterViews::FillLogChart() {
   const int date = table.FieldIndex(QStringLiteral("RecordDate"));
   const int start = table.FieldIndex(QStringLiteral("TimeStart"));
   const int end = table.FieldIndex(QStringLiteral("TimeEnd"));
+  const std::vector<int>& records = table.ViewRecords();
   std::vector<GanttChart::Bar> bars;
-  for (const int record : table.ViewRecords()) {
+  bars.reserve(records.size());
+  for (const int record : records) {
     if (table.IsNull(record, date) || table.IsNull(record, start)) continue;
     const qint64 from = table.Int(record, start);
     bars.push_back(
