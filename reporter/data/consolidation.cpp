@@ -259,11 +259,12 @@ FolderListing ListFolder(const QString& folder, LogScan* scan) {
     bool folder_entry = entry->d_type == DT_DIR;
     bool link = entry->d_type == DT_LNK;
     const bool day_log = EndsWithTl(name);
+    // Noted only: a link or an entry of unknown type so named may still be
+    // a folder to walk.
     if (!day_log && !folder_entry && MayBeDayLogTemporary(name)) {
       const QString decoded = QFile::decodeName(name);
       if (QFile::encodeName(decoded) == QByteArrayView(name))
         scan->temporaries << folder + u'/' + decoded;
-      continue;
     }
     if (!day_log && !folder_entry && !link && entry->d_type != DT_UNKNOWN) continue;
     if (entry->d_type == DT_UNKNOWN) {

@@ -433,9 +433,7 @@ void RecordTable::BuildOrder(KeyOrder& order) const {
         keyed[r].first = (keyed[r].first << width) | part;
       }
     }
-    // A table copied in this order (the display of every record, grouped
-    // as the log is kept) needs no sort.
-    if (!std::is_sorted(keyed.begin(), keyed.end())) SortByKey(keyed, bits);
+    SortByKey(keyed, bits);
     for (int r = 0; r < records_; ++r) order.records[static_cast<size_t>(r)] = keyed[r].second;
   } else {
     std::stable_sort(order.records.begin(), order.records.end(), [&](int a, int b) {

@@ -28,9 +28,7 @@ int RecordGridModel::ColumnOf(const QString& field) const {
 void RecordGridModel::Install(QTableView* view) {
   // Before the model: set afterwards, the header visits (and signals) each
   // of a long table's rows.
-  QHeaderView* rows = view->verticalHeader();
-  const int row_height = view->fontMetrics().height() + 4;
-  if (rows->defaultSectionSize() != row_height) rows->setDefaultSectionSize(row_height);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
   view->setModel(this);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);

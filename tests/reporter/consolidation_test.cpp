@@ -467,6 +467,10 @@ TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedAtStart) {
     const QString other = dir_.path() + "/Log/2024/1/notes.tl.StUvWx";
     Put("Log/2024_1_4.tl.MnOpQr", kReporterLine);
     Put("Log/2024/1/notes.tl.StUvWx", kReporterLine);
+    // A linked folder so named is still a folder of day logs.
+    Put("kept/2023/5/2023_5_2.tl", kReporterLine);
+    QFile::remove(dir_.path() + "/Log/old.tl.backup");
+    ASSERT_TRUE(QFile::link(dir_.path() + "/kept", dir_.path() + "/Log/old.tl.backup"));
     const auto set_time = [](const QString& path, int seconds_from_now) {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -485,7 +489,7 @@ TEST_F(ConsolidationTest, StaleDayLogTemporariesAreRemovedAtStart) {
     EXPECT_FALSE(QFile::exists(stale_at_top));
     EXPECT_TRUE(QFile::exists(fresh));
     EXPECT_TRUE(QFile::exists(other));
-    EXPECT_EQ(tables.log_records.record_count(), 1);
+    EXPECT_EQ(tables.log_records.record_count(), 2);
   }
 }
 
