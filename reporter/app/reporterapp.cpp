@@ -50,6 +50,14 @@ void ReporterApp::LetRecordsLoad() {
   if (startup_) startup_->ReleaseRecords();
 }
 
+bool ReporterApp::WaitForRecords(StartupProgress* progress) {
+  if (!startup_) return false;
+  startup_->SetProgress(progress);
+  return startup_->WaitForRecords();
+}
+
+bool ReporterApp::KeptEarlyRecords() const { return startup_ && startup_->TookEarlyRecords(); }
+
 bool ReporterApp::LoadLogs(StartupProgress* progress) {
   Startup().SetProgress(progress);
   if (!startup_->Run()) return false;

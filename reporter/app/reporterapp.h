@@ -57,9 +57,15 @@ class ReporterApp {
   // Lets what load_early started read the records it holds back for the
   // window's first paint (LoadLogs does too).
   void LetRecordsLoad();
+  // Waits until what load_early started has its records in; true then:
+  // the views may take them while the load finishes the rest (LoadLogs
+  // waits for that). False without load_early or when it came to nothing.
+  bool WaitForRecords(StartupProgress* progress);
   // Start-up, first part: consolidates the day logs and loads them. False
   // when there is nothing to show and the program ends.
   bool LoadLogs(StartupProgress* progress);
+  // LoadLogs kept the records WaitForRecords gave (else it loaded anew).
+  bool KeptEarlyRecords() const;
   // Once the main window shows: what start-up left to do without keeping
   // the user waiting (the snapshot for the next start).
   void FinishStartup();

@@ -136,6 +136,7 @@ void ReporterStartup::StartEarly() {
   early_tried_ = false;
   early_warm_ = false;
   early_done_ = false;
+  records_ready_ = false;
   records_released_ = false;
   std::shared_ptr<EarlyListing> listed = std::exchange(early_listing_, nullptr);
   if (listed && listed->program_folder() != program_folder_) listed.reset();
@@ -204,9 +205,26 @@ std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
   return std::exchange(early_, std::nullopt);
 }
 
+bool ReporterStartup::WaitForRecords() {
+  if (!early_thread_.joinable()) return false;
+  if (progress_ && !waited_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
+  waited_ = true;
+  ReleaseRecords();
+  for (;;) {
+    handed_.PassOn(progress_);
+    std::unique_lock<std::mutex> lock(early_mutex_);
+    if (early_changed_.wait_for(lock, kPassOnEvery,
+                                [this] { return records_ready_ || early_done_; })) {
+      return records_ready_;
+    }
+  }
+}
+
 bool ReporterStartup::Run() {
-  if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
+  if (progress_ && !std::exchange(waited_, false))
+    progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
   const std::optional<Early> early = TakeEarly();
+  took_early_ = early && early->loaded;
   if (early && early->loaded) {
     // The load's messages in the order they came, now that they can be shown.
     for (const HeldMessages::Said& said : early->held.said) {
@@ -266,8 +284,9 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
     if (progress) progress->SetStep(QString::fromLatin1(kTranslatingStep));
     ProgressMeter(progress, 2 * snapshot.lines).Finish();
   } else {
-    Consolidate(listing, messages, progress, &snapshot);
+    Consolidate(listing, messages, progress, &snapshot, early);
   }
+  if (warm) RecordsIn(early);
   result_.warm = warm;
   result_.reused = snapshot.reusable;
   result_.files = snapshot.files;
@@ -279,11 +298,19 @@ void ReporterStartup::Load(const DayLogListing& listing, MessageBoxes& messages,
   tables_.sources.Build(std::move(files), result_.load.source_of_record, tables_.log_records);
   result_.load.source_of_record = std::vector<int>();
   ComposeNotes();
+}
+
+void ReporterStartup::RecordsIn(bool early) {
+  // Before the window may take the records: from then on they are only read.
   tables_.log_records.BuildOrders();
+  if (!early) return;
+  const std::lock_guard<std::mutex> lock(early_mutex_);
+  records_ready_ = true;
+  early_changed_.notify_all();
 }
 
 void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& messages,
-                                  StartupProgress* progress, StartSnapshot* snapshot) {
+                                  StartupProgress* progress, StartSnapshot* snapshot, bool early) {
   deferred_.reset();
   // When the files are read: the real time, whatever clock the reporter is given.
   const qint64 read_ns = QDateTime::currentMSecsSinceEpoch() * 1000000;
@@ -325,7 +352,7 @@ void ReporterStartup::Consolidate(const DayLogListing& listing, MessageBoxes& me
   }
   // Before the snapshot, so the next start need not build them; meanwhile
   // ravtotal.xml is put in place.
-  tables_.log_records.BuildOrders();
+  RecordsIn(early);
   const bool defer = defer_snapshot_ && use_snapshot_;
   // A write still going on may end after the window shows (the records do
   // not need it); one that could not begin is told now, in its place.

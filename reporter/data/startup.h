@@ -110,8 +110,16 @@ class ReporterStartup {
   static constexpr std::chrono::milliseconds kHoldRecordsAtMost{300};
   // Lets the records of an unchanged folder be read before Run.
   void ReleaseRecords();
+  // Waits (passing on the progress) until the loading thread's records and
+  // their orders are in, or it has ended; true in the first case. From then
+  // on that thread only reads the records (for the day files, the sources
+  // and the notes it finishes before Run returns), so the window may copy,
+  // order and show them meanwhile. False without a loading thread.
+  bool WaitForRecords();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
+  // Run took the loading thread's records: those WaitForRecords gave.
+  bool TookEarlyRecords() const { return took_early_; }
   const StartupResult& result() const { return result_; }
   // For the status bar: how many records could not be read; empty when none.
   QString SkippedText() const;
@@ -137,7 +145,10 @@ class ReporterStartup {
   // on from the snapshot's records where it holds the first files as they
   // are, and writes the snapshot or keeps it to be written.
   void Consolidate(const DayLogListing& listing, MessageBoxes& messages, StartupProgress* progress,
-                   StartSnapshot* snapshot);
+                   StartSnapshot* snapshot, bool early);
+  // The records are loaded and ordered: on the loading thread (`early`),
+  // WaitForRecords is told.
+  void RecordsIn(bool early);
 
   // What the loading thread says, kept for Run to show in its order.
   class HeldMessages : public MessageBoxes {
@@ -219,7 +230,10 @@ class ReporterStartup {
   bool early_tried_ = false;  // the snapshot was compared with the day logs
   bool early_warm_ = false;
   bool early_done_ = false;
+  bool records_ready_ = false;  // the records are in and no longer change
   bool records_released_ = false;
+  bool took_early_ = false;
+  bool waited_ = false;  // WaitForRecords showed the first step already
   std::shared_ptr<EarlyListing> early_listing_;
 };
 

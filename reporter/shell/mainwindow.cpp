@@ -589,8 +589,16 @@ bool ReporterWindow::InitForm1(ProgressWindow& progress) {
   // Built while the records are read.
   app_.LetRecordsLoad();
   BuildRecordParts();
+  // Shown while the load finishes what the window does not use.
+  const bool early = app_.WaitForRecords(&progress);
+  if (early) ShowRecords();
   if (!app_.LoadLogs(&progress)) return false;
+  if (!early || !app_.KeptEarlyRecords()) ShowRecords();
+  if (!app_.skipped_text().isEmpty()) SetStatusText(0, app_.skipped_text());
+  return true;
+}
 
+void ReporterWindow::ShowRecords() {
   views_->Bind(tables());
   export_page_->SetProgramFolder(app_.program_folder());
   const QDate today = app_.clock().TodayDate();
@@ -610,8 +618,6 @@ bool ReporterWindow::InitForm1(ProgressWindow& progress) {
     filter_from_->setDate(analysis().first_day());
     filter_to_->setDate(analysis().last_day());
   }
-  if (!app_.skipped_text().isEmpty()) SetStatusText(0, app_.skipped_text());
-  return true;
 }
 
 QWidget* ReporterWindow::Page(const QString& object_name) const {

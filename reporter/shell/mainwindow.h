@@ -107,6 +107,9 @@ class ReporterWindow : public QMainWindow, private AnalysisView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Binds the views to the loaded records and shows them: today, the
+  // first Apply, the saved report layout.
+  void ShowRecords();
   // The record dialog and the export and report pages; once.
   void BuildRecordParts();
   QWidget* BuildTopBar();

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "../support/recordingmessages.h"
+#include "analysis/analysis.h"
 #include "common/atomicfile.h"
 #include "data/logtables.h"
 #include "data/rawbytes.h"
@@ -85,7 +86,9 @@ class StartSnapshotTest : public ::testing::Test {
   }
 
   // `early`: the folder is listed and the snapshot read on a thread first,
-  // as the program does while its windows are built.
+  // as the program does while its windows are built; the window's first
+  // Apply runs on the records as soon as they are in, while that thread
+  // finishes the rest.
   // `folder`: another program folder than the fixture's.
   Outcome Start(bool use_snapshot = true, bool plain_load = false,
                 const ConsolidateLoadOptions& options = {}, bool early = false,
@@ -97,11 +100,21 @@ class StartSnapshotTest : public ::testing::Test {
     startup.SetPlainLoad(plain_load);
     startup.SetLoadOptions(options);
     Outcome outcome;
+    int shown = -1;
     if (early) {
       startup.StartEarly();
       outcome.early_warm = startup.EarlyWarm();
+      if (startup.WaitForRecords()) {
+        ReporterAnalysis analysis(tables);
+        analysis.StartQueryButtonClick(FilterSettings(), true);
+        shown = tables.display_log.record_count();
+      }
     }
     if (!startup.Run()) return outcome;
+    if (shown >= 0) {
+      EXPECT_TRUE(startup.TookEarlyRecords());
+      EXPECT_EQ(shown, tables.log_records.record_count());
+    }
     outcome.warm = startup.result().warm;
     outcome.reused = startup.result().reused;
     const StartupResult& r = startup.result();
