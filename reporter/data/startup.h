@@ -98,7 +98,7 @@ class ReporterStartup {
   // else consolidates them, on a thread of its own while the windows are
   // built and the progress window waits for its first paint; Run takes
   // what it did, showing its messages then. Nothing else may touch the
-  // tables until Run.
+  // tables until Run, but as WaitForRecords allows.
   void StartEarly();
   // Waits until StartEarly has compared the snapshot with the day logs; true
   // when they match, so that the records are taken from it (should it prove
@@ -114,7 +114,9 @@ class ReporterStartup {
   // their orders are in, or it has ended; true in the first case. From then
   // on that thread only reads the records (for the day files, the sources
   // and the notes it finishes before Run returns), so the window may copy,
-  // order and show them meanwhile. False without a loading thread.
+  // walk and show them meanwhile; until Run returns it changes no
+  // LogRecords record, text or order definition and reads neither the
+  // sources, the day files nor the result. False without a loading thread.
   bool WaitForRecords();
   // False when there is nothing to show (no day log file): the program ends.
   bool Run();
