@@ -50,17 +50,9 @@ void ReporterApp::LetRecordsLoad() {
   if (startup_) startup_->ReleaseRecords();
 }
 
-bool ReporterApp::WaitForRecords(StartupProgress* progress) {
-  if (!startup_) return false;
-  startup_->SetProgress(progress);
-  return startup_->WaitForRecords();
-}
-
-bool ReporterApp::KeptEarlyRecords() const { return startup_ && startup_->TookEarlyRecords(); }
-
-bool ReporterApp::LoadLogs(StartupProgress* progress) {
+bool ReporterApp::LoadLogs(StartupProgress* progress, const std::function<void()>& show) {
   Startup().SetProgress(progress);
-  if (!startup_->Run()) return false;
+  if (!startup_->Run(show)) return false;
   skipped_text_ = startup_->SkippedText();
   return true;
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "analysis/analysis.h"
@@ -57,15 +58,11 @@ class ReporterApp {
   // Lets what load_early started read the records it holds back for the
   // window's first paint (LoadLogs does too).
   void LetRecordsLoad();
-  // Waits until what load_early started has its records in; true then:
-  // the views may take them while the load finishes the rest (LoadLogs
-  // waits for that). False without load_early or when it came to nothing.
-  bool WaitForRecords(StartupProgress* progress);
   // Start-up, first part: consolidates the day logs and loads them. False
-  // when there is nothing to show and the program ends.
-  bool LoadLogs(StartupProgress* progress);
-  // LoadLogs kept the records WaitForRecords gave (else it loaded anew).
-  bool KeptEarlyRecords() const;
+  // when there is nothing to show and the program ends. `show` binds the
+  // views to the records, once they are in (with load_early, while the
+  // load finishes what the views do not use).
+  bool LoadLogs(StartupProgress* progress, const std::function<void()>& show = {});
   // Once the main window shows: what start-up left to do without keeping
   // the user waiting (the snapshot for the next start).
   void FinishStartup();

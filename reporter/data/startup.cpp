@@ -207,8 +207,6 @@ std::optional<ReporterStartup::Early> ReporterStartup::TakeEarly() {
 
 bool ReporterStartup::WaitForRecords() {
   if (!early_thread_.joinable()) return false;
-  if (progress_ && !waited_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
-  waited_ = true;
   ReleaseRecords();
   for (;;) {
     handed_.PassOn(progress_);
@@ -220,11 +218,12 @@ bool ReporterStartup::WaitForRecords() {
   }
 }
 
-bool ReporterStartup::Run() {
-  if (progress_ && !std::exchange(waited_, false))
-    progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
+bool ReporterStartup::Run(const std::function<void()>& show) {
+  if (progress_) progress_->SetStep(QString::fromLatin1(kConsolidatingStep));
+  // Shown while the loading thread finishes what the window does not use.
+  const bool shown_early = show && WaitForRecords();
+  if (shown_early) show();
   const std::optional<Early> early = TakeEarly();
-  took_early_ = early && early->loaded;
   if (early && early->loaded) {
     // The load's messages in the order they came, now that they can be shown.
     for (const HeldMessages::Said& said : early->held.said) {
@@ -252,6 +251,9 @@ bool ReporterStartup::Run() {
     messages_->Show(unreadable_text_, QString(), MsgIcon::kWarning);
   }
   if (!repeated_text_.isEmpty()) messages_->Show(repeated_text_, QString(), MsgIcon::kWarning);
+  // Loaded here after all (the loading thread failed after it told): the
+  // window takes these records instead.
+  if (show && !(shown_early && early && early->loaded)) show();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -98,7 +99,7 @@ class ReporterStartup {
   // else consolidates them, on a thread of its own while the windows are
   // built and the progress window waits for its first paint; Run takes
   // what it did, showing its messages then. Nothing else may touch the
-  // tables until Run, but as WaitForRecords allows.
+  // tables until Run, but as Run's `show` may.
   void StartEarly();
   // Waits until StartEarly has compared the snapshot with the day logs; true
   // when they match, so that the records are taken from it (should it prove
@@ -110,18 +111,15 @@ class ReporterStartup {
   static constexpr std::chrono::milliseconds kHoldRecordsAtMost{300};
   // Lets the records of an unchanged folder be read before Run.
   void ReleaseRecords();
-  // Waits (passing on the progress) until the loading thread's records and
-  // their orders are in, or it has ended; true in the first case. From then
-  // on that thread only reads the records (for the day files, the sources
-  // and the notes it finishes before Run returns), so the window may copy,
-  // walk and show them meanwhile; until Run returns it changes no
-  // LogRecords record, text or order definition and reads neither the
-  // sources, the day files nor the result. False without a loading thread.
-  bool WaitForRecords();
   // False when there is nothing to show (no day log file): the program ends.
-  bool Run();
-  // Run took the loading thread's records: those WaitForRecords gave.
-  bool TookEarlyRecords() const { return took_early_; }
+  // `show`, when given, is called once with the records in and ordered:
+  // with the loading thread's as soon as they are, while that thread
+  // finishes the day files, the sources and the notes (it then only reads
+  // the records), else before Run returns. Until Run returns, `show` may
+  // copy, walk and show the records, but changes no LogRecords record, text
+  // or order definition and reads neither the sources, the day files nor
+  // the result.
+  bool Run(const std::function<void()>& show = {});
   const StartupResult& result() const { return result_; }
   // For the status bar: how many records could not be read; empty when none.
   QString SkippedText() const;
@@ -192,6 +190,9 @@ class ReporterStartup {
   void FinishUntakenLoad();
   // Waits for StartEarly, passing its progress on; nullopt without it.
   std::optional<Early> TakeEarly();
+  // Waits, passing the progress on, until StartEarly's records and their
+  // orders are in (true) or it has ended (false); false without it.
+  bool WaitForRecords();
   static constexpr std::chrono::milliseconds kPassOnEvery{10};
   // Writes the snapshot of a full consolidation, or removes an old one when
   // this one cannot be trusted.
@@ -234,8 +235,6 @@ class ReporterStartup {
   bool early_done_ = false;
   bool records_ready_ = false;  // the records are in and no longer change
   bool records_released_ = false;
-  bool took_early_ = false;
-  bool waited_ = false;  // WaitForRecords showed the first step already
   std::shared_ptr<EarlyListing> early_listing_;
 };
 

@@ -589,11 +589,7 @@ bool ReporterWindow::InitForm1(ProgressWindow& progress) {
   // Built while the records are read.
   app_.LetRecordsLoad();
   BuildRecordParts();
-  // Shown while the load finishes what the window does not use.
-  const bool early = app_.WaitForRecords(&progress);
-  if (early) ShowRecords();
-  if (!app_.LoadLogs(&progress)) return false;
-  if (!early || !app_.KeptEarlyRecords()) ShowRecords();
+  if (!app_.LoadLogs(&progress, [this] { ShowRecords(); })) return false;
   if (!app_.skipped_text().isEmpty()) SetStatusText(0, app_.skipped_text());
   return true;
 }

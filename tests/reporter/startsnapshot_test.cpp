@@ -100,19 +100,20 @@ class StartSnapshotTest : public ::testing::Test {
     startup.SetPlainLoad(plain_load);
     startup.SetLoadOptions(options);
     Outcome outcome;
-    int shown = -1;
+    int shown = -1, shows = 0;
+    const auto show = [&] {
+      ReporterAnalysis analysis(tables);
+      analysis.StartQueryButtonClick(FilterSettings(), true);
+      shown = tables.display_log.record_count();
+      ++shows;
+    };
     if (early) {
       startup.StartEarly();
       outcome.early_warm = startup.EarlyWarm();
-      if (startup.WaitForRecords()) {
-        ReporterAnalysis analysis(tables);
-        analysis.StartQueryButtonClick(FilterSettings(), true);
-        shown = tables.display_log.record_count();
-      }
     }
-    if (!startup.Run()) return outcome;
-    if (shown >= 0) {
-      EXPECT_TRUE(startup.TookEarlyRecords());
+    if (!startup.Run(early ? std::function<void()>(show) : nullptr)) return outcome;
+    if (early) {
+      EXPECT_EQ(shows, 1);
       EXPECT_EQ(shown, tables.log_records.record_count());
     }
     outcome.warm = startup.result().warm;
